@@ -1,0 +1,5 @@
+#include "BalderinPackage.h"
+
+void BalderinPackageInit() {}
+
+void BalderinPackageFini() {}

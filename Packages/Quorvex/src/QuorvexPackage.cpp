@@ -1,0 +1,5 @@
+#include "QuorvexPackage.h"
+
+void QuorvexPackageInit() {}
+
+void QuorvexPackageFini() {}

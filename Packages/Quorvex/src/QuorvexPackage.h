@@ -1,0 +1,4 @@
+#pragma once
+// Init and fini of the connector package.
+void QuorvexPackageInit();
+void QuorvexPackageFini();

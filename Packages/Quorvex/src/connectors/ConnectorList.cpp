@@ -1,0 +1,5 @@
+#include "ConnectorList.h"
+
+TConnectorList::TConnectorList() = default;
+
+TConnectorList::~TConnectorList() = default;

@@ -1,0 +1,18 @@
+#pragma once
+// Readable GoogleTest output for Qt's text types; included into every test.
+#ifdef __cplusplus
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+  *os << '{';
+  for (qsizetype i = 0; i < l.size(); ++i)
+    *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
+  *os << '}';
+}
+#endif
