@@ -2,11 +2,9 @@
 // The event bus. Local events reach the handlers registered for their code
 // synchronously, in registration order, on the raising thread.
 #include "Classes.h"
+#include "Events.h"
 
 #include <QList>
-#include <functional>
-
-using TNotifyEvent = std::function<void(TObject* sender)>;
 
 class TEventNotifier {
 public:

@@ -22,7 +22,7 @@ void TestModuleBasePackageInit()
   Trace("TestModuleBase init");
   Registrations.Register(AppPlugIns, TTestModuleClass::StaticClass());
   for (quint32 code : {APP_MODULES_LOADED, APP_PLUGINS_LOADED, APP_PLUGINS_UNLOADING})
-    AppEventNotifier->RegisterHandler(code, [code](TObject*) { Trace(QStringLiteral("event %1").arg(code)); }, &Owner);
+    AppEventNotifier->RegisterHandler(code, TNotifyEvent::FromFunction([code](TObject*) { Trace(QStringLiteral("event %1").arg(code)); }), &Owner);
 }
 
 void TestModuleBasePackageFini()

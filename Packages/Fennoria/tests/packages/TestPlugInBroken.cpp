@@ -20,7 +20,7 @@ void TestPlugInBrokenPackageInit()
 {
   Trace("TestPlugInBroken init");
   AppPlugIns->RegisterPlugInAndClass(TTestBrokenClass::StaticClass());
-  AppEventNotifier->RegisterHandler(APP_PLUGINS_LOADED, [](TObject*) { Trace("broken handler called"); }, &Owner);
+  AppEventNotifier->RegisterHandler(APP_PLUGINS_LOADED, TNotifyEvent::FromFunction([](TObject*) { Trace("broken handler called"); }), &Owner);
   throw std::runtime_error("Absichtlicher Fehler beim Start");
 }
 
