@@ -5,11 +5,14 @@
 // core's init loads the module and plug-in packages) and finalise in reverse
 // order at the end; the application core writes the settings file last.
 #include "BalderinPackage.h"
+#include "FennoriaGlobals.h"
 #include "FennoriaPackage.h"
 #include "QuorvexPackage.h"
+#include "SingleInstance.h"
 #include "SorvanePackage.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -22,7 +25,18 @@ int main(int argc, char* argv[])
   QuorvexPackageInit();
   FennoriaPackageInit();
 
-  const int exitCode = 0; // the main window takes over here
+  int exitCode = 0;
+  {
+    // A second copy (loaded and all) hands over to the first and ends without
+    // writing the settings, which belong to the running instance.
+    std::unique_ptr<TSingleInstanceGuard> guard;
+    if (!TSingleInstanceGuard::HasMultiSwitch(QCoreApplication::arguments())) {
+      guard = std::make_unique<TSingleInstanceGuard>(TSingleInstanceGuard::DefaultFolder());
+      if (guard->Acquire() == TSingleInstanceGuard::ioOtherRunning)
+        AppIniFileWriteBack = false;
+    }
+    // The main window takes over here.
+  }
 
   FennoriaPackageFini();
   QuorvexPackageFini();
