@@ -78,11 +78,14 @@ endfunction()
 
 # A package that the program finds on disk and loads at start-up, from
 # bin/<FOLDER>/<Name>.so. The helper generates the package's descriptor
-# (name, packages it requires, init and fini); the package's sources define
+# (name, packages it requires, init and fini) and its information block
+# (name, description, version), which the plug-in manager reads from the file
+# without loading it. The package's sources define
 #   void <Name>PackageInit();   void <Name>PackageFini();
+# DESCRIPTION is the package's one-line description (German, shown to users).
 # OUTPUT_DIRECTORY puts the file elsewhere (test packages).
 function(merovane_add_plugin name)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "FOLDER;OUTPUT_DIRECTORY" "SOURCES;DEPENDS;RESOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "FOLDER;OUTPUT_DIRECTORY;DESCRIPTION" "SOURCES;DEPENDS;RESOURCES")
   _merovane_check_args(merovane_add_plugin ${A_UNPARSED_ARGUMENTS})
   if(A_OUTPUT_DIRECTORY)
     set(outdir "${A_OUTPUT_DIRECTORY}")
@@ -104,6 +107,10 @@ function(merovane_add_plugin name)
   endforeach()
   set(MEROVANE_PACKAGE_NAME ${name})
   set(MEROVANE_PACKAGE_REQUIRES "${requires}")
+  set(MEROVANE_PACKAGE_DESCRIPTION "${A_DESCRIPTION}")
+  string(REPLACE "\\" "\\\\" MEROVANE_PACKAGE_DESCRIPTION "${MEROVANE_PACKAGE_DESCRIPTION}")
+  string(REPLACE "\"" "\\\"" MEROVANE_PACKAGE_DESCRIPTION "${MEROVANE_PACKAGE_DESCRIPTION}")
+  set(MEROVANE_PACKAGE_VERSION "${PROJECT_VERSION}")
   set(gen "${CMAKE_CURRENT_BINARY_DIR}/${name}_PackageDescriptor.cpp")
   configure_file("${MEROVANE_CMAKE_DIR}/PackageDescriptor.cpp.in" "${gen}" @ONLY)
 

@@ -4,6 +4,9 @@
 // generates it; the package defines <Name>PackageInit() and <Name>PackageFini().
 
 #define MEROVANE_PACKAGE_ABI 1
+// Starts the information block in a package file: name, description and
+// version follow, each ended by a zero byte.
+#define MEROVANE_PACKAGE_INFO_MARKER "\x01MEROVANE-PACKAGE-INFO\x01"
 
 struct TPackageDescriptor {
   int Abi;                          // MEROVANE_PACKAGE_ABI of the build that made the package

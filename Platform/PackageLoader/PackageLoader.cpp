@@ -5,6 +5,7 @@
 #include "PackageContext.h"
 #include "PackageDescriptor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <algorithm>
@@ -36,6 +37,25 @@ TPlugInPackage* FindLoaded(const QString& name)
 QString BaseName(const QString& path) { return QFileInfo(path).completeBaseName(); }
 
 } // namespace
+
+bool ReadPackageInfo(const QString& fileName, TPackageInfo& info)
+{
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray bytes = f.readAll();
+  static const QByteArray marker(MEROVANE_PACKAGE_INFO_MARKER);
+  const qsizetype at = bytes.indexOf(marker);
+  if (at < 0)
+    return false;
+  const QList<QByteArray> parts = bytes.mid(at + marker.size(), 4096).split('\0');
+  if (parts.size() < 3 || parts[0].isEmpty())
+    return false;
+  info.Name = QString::fromUtf8(parts[0]);
+  info.Description = QString::fromUtf8(parts[1]);
+  info.Version = QString::fromUtf8(parts[2]);
+  return true;
+}
 
 // --- TPlugInPackage ---
 

@@ -20,6 +20,16 @@
 #include <vector>
 
 class TPlugIns;
+
+// What a package file says about itself, read from the file without loading it.
+struct TPackageInfo {
+  QString Name;
+  QString Description;
+  QString Version;
+};
+// False when the file holds no package information (not a package of this
+// program, or one built without it).
+bool ReadPackageInfo(const QString& fileName, TPackageInfo& info);
 class TPackageContext;
 class QLibrary;
 struct TPackageDescriptor;

@@ -170,3 +170,18 @@ TEST(PackageLoader, WhitelistEntriesMatchNameWithOrWithoutExtension)
   EXPECT_FALSE(TExternalPlugInManager::WhitelistEntryMatches("Kestr", "/x/plugins/Kestrune.so"));
   EXPECT_FALSE(TExternalPlugInManager::WhitelistEntryMatches("", "/x/plugins/Kestrune.so"));
 }
+
+TEST(PackageLoader, ReadsPackageInformationWithoutLoading)
+{
+  TPackageInfo info;
+  ASSERT_TRUE(ReadPackageInfo(PackageDir + "/TestPlugInProvider.so", info));
+  EXPECT_EQ(info.Name, "TestPlugInProvider");
+  EXPECT_EQ(info.Description, QString::fromUtf8("Testpaket \"Anbieter\" für 1 Ladetest"));
+  EXPECT_FALSE(info.Version.isEmpty());
+  EXPECT_EQ(ClassRegistry::GetClass("TTestPlugInProvider"), nullptr); // nothing was loaded
+  ASSERT_TRUE(ReadPackageInfo(PackageDir + "/TestPlugInDependent.so", info));
+  EXPECT_EQ(info.Name, "TestPlugInDependent");
+  EXPECT_EQ(info.Description, "");
+  EXPECT_FALSE(ReadPackageInfo(QStringLiteral(MEROVANE_TEST_SOURCE_DIR) + "/PackageLoaderTest.cpp", info));
+  EXPECT_FALSE(ReadPackageInfo(PackageDir + "/fehlt.so", info));
+}
