@@ -7,6 +7,7 @@
 // names the class of the frame that edits it.
 #include "PlugIns.h"
 
+#include <QList>
 #include <functional>
 
 class TMemIniFile;
@@ -69,3 +70,62 @@ private:
   TPropertiesChanged FOnChange;
   bool FModified = false;
 };
+
+// One entry of a TPropertiesList: a name, a settings object (owned) and the
+// class the settings belong to (typically a plug-in class).
+class TPropertiesListItem : public TObject {
+  MV_CLASS(TPropertiesListItem, TObject)
+public:
+  TPropertiesListItem() = default;
+  TPropertiesListItem(QString name, TProperties* properties, const TClass* ownerClass);
+  ~TPropertiesListItem() override;
+  TPropertiesListItem(const TPropertiesListItem&) = delete;
+  TPropertiesListItem& operator=(const TPropertiesListItem&) = delete;
+
+  const QString& Name() const { return FName; }
+  TProperties* Properties() const { return FProperties; }
+  // Replaces the reference; the previous object is not freed.
+  void SetProperties(TProperties* properties) { FProperties = properties; }
+  const TClass* OwnerClass() const { return FOwnerClass; }
+
+private:
+  QString FName;
+  TProperties* FProperties = nullptr;
+  const TClass* FOwnerClass = nullptr;
+};
+
+// A small named collection of settings objects (owning).
+class TPropertiesList : public TObject {
+  MV_CLASS(TPropertiesList, TObject)
+public:
+  TPropertiesList() = default;
+  ~TPropertiesList() override;
+  TPropertiesList(const TPropertiesList&) = delete;
+  TPropertiesList& operator=(const TPropertiesList&) = delete;
+
+  // Creates an instance of PropertiesClass through its virtual constructor,
+  // appends it under Name with OwnerClass and returns it.
+  TProperties* AddProperties(const TClass* ownerClass, const TPropertiesClass* propertiesClass, const QString& name);
+  // The settings object of the last item whose object is exactly of Class;
+  // nullptr when none is.
+  TProperties* GetProperties(const TClass* cls) const;
+  // With ClearFirst frees the own items; then for every item of Source, in
+  // order, copies its settings into the own object of the same class,
+  // creating one (with the source item's owner class and name) when needed.
+  void Assign(const TPropertiesList& source, bool clearFirst);
+  void Clear();
+
+  int Count() const { return int(FItems.size()); }
+  // Items(i): the settings object of item I; SetItems replaces the reference
+  // without freeing the previous object.
+  TProperties* Items(int index) const;
+  void SetItems(int index, TProperties* properties);
+  const TPropertiesListItem* Item(int index) const { return FItems.value(index, nullptr); }
+
+private:
+  QList<TPropertiesListItem*> FItems;
+};
+
+// Orders items by name ignoring case (locale-aware), then by the Caption of
+// their settings classes ignoring case.
+int CompareTPropertiesListItem(const TPropertiesListItem* item1, const TPropertiesListItem* item2);

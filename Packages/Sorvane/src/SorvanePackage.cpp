@@ -1,6 +1,7 @@
 #include "SorvanePackage.h"
 
 #include "PlugIns.h"
+#include "Variables.h"
 
 // The plug-in base classes are known by name for as long as the framework is
 // loaded, though no registry lists them.
@@ -8,10 +9,14 @@ void SorvanePackageInit()
 {
   ClassRegistry::RegisterClass(TPlugIn::StaticClass());
   ClassRegistry::RegisterClass(TInterfacedPlugIn::StaticClass());
+  if (!ApplicationVariables)
+    ApplicationVariables = new TPlugIns();
 }
 
 void SorvanePackageFini()
 {
+  delete ApplicationVariables;
+  ApplicationVariables = nullptr;
   ClassRegistry::UnRegisterClass(TInterfacedPlugIn::StaticClass());
   ClassRegistry::UnRegisterClass(TPlugIn::StaticClass());
 }
