@@ -1,0 +1,3 @@
+SELECT *
+FROM "Offer"
+WHERE Offer_ID = :id
