@@ -1,5 +1,7 @@
 #include "QuorvexPackage.h"
 
-void QuorvexPackageInit() {}
+#include "QuorvexGlobals.h"
 
-void QuorvexPackageFini() {}
+void QuorvexPackageInit() { QuorvexGlobals::Initialize(); }
+
+void QuorvexPackageFini() { QuorvexGlobals::Finalize(); }

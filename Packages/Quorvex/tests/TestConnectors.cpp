@@ -1,0 +1,5 @@
+#include "TestConnectors.h"
+
+MV_DEFINE_CLASS(TRecordingConnector)
+MV_DEFINE_CLASS(TRecordingLineBreakProtocol)
+MV_DEFINE_CLASS(TRecordingStxEtxProtocol)
