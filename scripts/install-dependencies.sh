@@ -29,6 +29,8 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   socat
+  python3   # an independent JSON reader the JSON tests compare with
+  ncat      # the TCP relay (--broker) of the event bus tests
   xvfb
   # the managed local database and the test clusters
   postgresql-15

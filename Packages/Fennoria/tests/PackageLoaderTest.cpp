@@ -95,7 +95,7 @@ TEST_F(PackageLoaderTest, LoadsRequirementsFirstSkipsBrokenFilesAndReleasesEvery
 
     // The broken package's class and handler are gone again.
     EXPECT_EQ(ClassRegistry::GetClass("TTestBrokenClass"), nullptr);
-    EXPECT_EQ(AppEventNotifier->HandlerCount(), 0);
+    EXPECT_EQ(AppEventNotifier->HandlerCount(), 1); // the bus's own ping handler
     auto dependents = AppPlugIns->GetPlugIns(ClassRegistry::FindClass("TTestPlugInProvider"));
     EXPECT_EQ(dependents->Count(), 2);
 
