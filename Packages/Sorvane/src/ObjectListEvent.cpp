@@ -21,7 +21,7 @@ void TObjectListEvent::AfterCreate()
 void TObjectListEvent::RangeCheck(int index, int count) const
 {
   if (index < 0 || index >= count)
-    throw EListError(QStringLiteral("Listenindex überschreitet das Maximum (%1)").arg(index));
+    throw EListError::IndexError(index);
 }
 
 void TObjectListEvent::DoChange()

@@ -13,6 +13,7 @@
 //   the outermost bracket raises OnChange once when something changed.
 #include "Classes.h"
 #include "Events.h"
+#include "ListErrors.h"
 
 #include <QList>
 
@@ -79,10 +80,4 @@ private:
   bool FOwnsObjects = true;
   int FUpdateCount = 0;
   bool FChanged = false;
-};
-
-// Raised for an index outside the list.
-class EListError : public Exception {
-public:
-  using Exception::Exception;
 };
