@@ -1,5 +1,13 @@
 #include "BalderinPackage.h"
 
-void BalderinPackageInit() {}
+#include "SystemTools.h"
 
-void BalderinPackageFini() {}
+void BalderinPackageInit()
+{
+  InitSystemTools();
+}
+
+void BalderinPackageFini()
+{
+  FiniSystemTools();
+}
