@@ -29,6 +29,8 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   socat
+  # network namespaces with veth pairs for the UDP broadcast tests (ip; unshare and nsenter come with util-linux)
+  iproute2
   python3   # an independent JSON reader the JSON tests compare with
   ncat      # the TCP relay (--broker) of the event bus tests
   xvfb
