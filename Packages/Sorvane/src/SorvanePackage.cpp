@@ -1,5 +1,6 @@
 #include "SorvanePackage.h"
 
+#include "EventHandlerList.h"
 #include "PlugIns.h"
 #include "Variables.h"
 
@@ -11,10 +12,14 @@ void SorvanePackageInit()
   ClassRegistry::RegisterClass(TInterfacedPlugIn::StaticClass());
   if (!ApplicationVariables)
     ApplicationVariables = new TPlugIns();
+  if (!AppCriticalEventHandler)
+    AppCriticalEventHandler = new TEventHandlerList();
 }
 
 void SorvanePackageFini()
 {
+  delete AppCriticalEventHandler;
+  AppCriticalEventHandler = nullptr;
   delete ApplicationVariables;
   ApplicationVariables = nullptr;
   ClassRegistry::UnRegisterClass(TInterfacedPlugIn::StaticClass());
