@@ -1,8 +1,14 @@
 #include "EventNotifier.h"
 
 #include "AnsiCodec.h"
+#include "Connector.h"
+#include "FennoriaGlobals.h"
+#include "LineProtocol.h"
 #include "Logging.h"
+#include "MemIniFile.h"
 #include "PackageContext.h"
+#include "TCPClientConnector.h"
+#include "IpConnectorProperties.h"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -154,11 +160,10 @@ TEventLineCodec::TVerdict TEventLineCodec::Open(const QByteArray& line, const QS
   if (qAbs(nowMs - message.Stamp) > ReplayWindowMs)
     return lvStale;
   Prune(nowMs);
-  QHash<qint64, qint64>& seen = FSeen[message.Sender];
-  const auto it = seen.constFind(message.Stamp);
-  if (it != seen.constEnd())
-    return nowMs - it.value() <= DuplicateGraceMs ? lvDuplicate : lvReplayed;
-  seen.insert(message.Stamp, nowMs);
+  QSet<qint64>& seen = FSeen[message.Sender];
+  if (seen.contains(message.Stamp))
+    return lvReplayed;
+  seen.insert(message.Stamp);
   return lvAccepted;
 }
 
@@ -169,7 +174,7 @@ void TEventLineCodec::Prune(qint64 nowMs)
     return;
   FLastPrune = nowMs;
   for (auto sender = FSeen.begin(); sender != FSeen.end();) {
-    sender->removeIf([nowMs](const auto& entry) { return entry.key() < nowMs - ReplayWindowMs; });
+    sender->removeIf([nowMs](qint64 stamp) { return stamp < nowMs - ReplayWindowMs; });
     if (sender->isEmpty())
       sender = FSeen.erase(sender);
     else
@@ -195,16 +200,85 @@ private:
   TEventNotifier* FBus;
 };
 
+// Hooks the receive path into every connection the transport adds, also
+// into one that comes without a change of the connector's state (the UDP
+// connector's second socket).
+class TEventNotifier::TConnectionHook : public IListObserver {
+public:
+  explicit TConnectionHook(TEventNotifier* bus) : FBus(bus) {}
+  void Notify(TObject*, TObject* item, TListNotification action) override
+  {
+    if (action == lnAdded)
+      FBus->HookConnection(static_cast<TConnection*>(item));
+  }
+
+private:
+  TEventNotifier* FBus;
+};
+
 TEventNotifier::TEventNotifier(bool useTcp, int multicastTTL)
   : FUseTcp(useTcp), FMulticastTTL(multicastTTL),
     FInstanceGuid(QUuid::createUuid().toString(QUuid::WithBraces).toUpper())
 {
+  using namespace FennoriaIni;
+  const int port = AppIniFile ? AppIniFile->ReadInteger(SectionEventNotifier, KeyEventPort, DefaultPort) : DefaultPort;
+  if (useTcp) {
+    auto connector = std::make_unique<TTcpClientConnector>();
+    auto* props = static_cast<TTcpClientConnectorProperties*>(connector->Properties());
+    props->SetRemoteAddress(AppIniFile ? AppIniFile->ReadString(SectionEventNotifier, KeyEventServer, QStringLiteral("localhost"))
+                                       : QStringLiteral("localhost"));
+    props->SetRemotePort(port);
+    props->SetTcpNoDelay(true);
+    props->SetProtocolClass(TCustomLineBreakLineProtocol::StaticClass());
+    FConnector = std::move(connector);
+  }
+  if (FConnector) {
+    FConnector->StateListeners().RegisterListener(TNotifyEvent(this, &TEventNotifier::OnConnectorStateChange));
+    FConnectionHook = std::make_unique<TConnectionHook>(this);
+    FConnector->Connections().Observers().Register(FConnectionHook.get());
+  }
   RegisterGlobalHandler(APP_PING, TGlobalEventNotifyEvent(this, &TEventNotifier::OnPing), this);
 }
 
-TEventNotifier::~TEventNotifier() { TPackageContext::ForgetTarget(this); }
+TEventNotifier::~TEventNotifier()
+{
+  TPackageContext::ForgetTarget(this);
+  if (FConnector) {
+    FConnector->Connections().Observers().Unregister(FConnectionHook.get());
+    FConnector.reset(); // closes the transport
+  }
+}
 
-void TEventNotifier::SetActive(bool active) { FActive = active; }
+void TEventNotifier::SetActive(bool active)
+{
+  if (active == FActive)
+    return;
+  FActive = active;
+  if (FConnector)
+    FConnector->SetActive(active);
+}
+
+void TEventNotifier::OnConnectorStateChange(TObject*)
+{
+  for (TConnection* connection : FConnector->Connections())
+    HookConnection(connection);
+}
+
+void TEventNotifier::HookConnection(TConnection* connection)
+{
+  TProtocol* protocol = connection ? connection->Protocol() : nullptr;
+  if (!protocol)
+    return;
+  if (auto* lines = dynamic_cast<TCustomLineProtocol*>(protocol))
+    lines->SetOnLine(TNewLineEvent(this, &TEventNotifier::OnLineReceived));
+  else
+    protocol->SetOnDataReceive(TOnDataReceiveEvent(this, &TEventNotifier::OnBroadCastReceive));
+}
+
+void TEventNotifier::OnLineReceived(TProtocol*, const char* line)
+{
+  OnBroadCastReceive(line, quint32(qstrlen(line)));
+}
 
 void TEventNotifier::SetAuthenticationKey(const QByteArray& key)
 {
@@ -336,7 +410,12 @@ void TEventNotifier::RaiseGlobalEvent(quint32 code, const QStringList& args, qui
     DeliverGlobal(code, args, (flags & GEF_EXCLUDE_OWNER) ? exclude : nullptr, false);
 }
 
-void TEventNotifier::SendLine(const QByteArray& line) { Q_UNUSED(line); }
+void TEventNotifier::SendLine(const QByteArray& line)
+{
+  // Lost when the transport has no connection; nothing retries it.
+  if (FConnector)
+    FConnector->Broadcast(line);
+}
 
 void TEventNotifier::OnBroadCastReceive(const char* data, quint32 length)
 {
@@ -361,9 +440,6 @@ void TEventNotifier::OnBroadCastReceive(const char* data, quint32 length)
   case TEventLineCodec::lvReplayed:
   case TEventLineCodec::lvStale:
     LogRefused(verdict, line, message, now);
-    break;
-  case TEventLineCodec::lvDuplicate:
-    LOG4CXX_DEBUG(Logger(), "Zeile doppelt empfangen (zweite Verbindung): " << Printable(line));
     break;
   case TEventLineCodec::lvIgnored:
   case TEventLineCodec::lvOwn:

@@ -20,10 +20,21 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class TConnection;
+class TConnector;
+class TProtocol;
+
+namespace FennoriaIni {
+// [EventNotifier] keys read by the bus itself (never written).
+inline const QString KeyEventServer = QStringLiteral("Server");
+inline const QString KeyEventPort = QStringLiteral("Port");
+} // namespace FennoriaIni
 
 // procedure(EventType, Params) of object: a global handler.
 using TGlobalEventNotifyEvent = TMethodEvent<quint32, const QStringList&>;
@@ -49,9 +60,6 @@ public:
   // A line whose stamp is further than this from the receiver's clock is
   // refused (an old line replayed, or a workstation whose clock is wrong).
   static constexpr qint64 ReplayWindowMs = 120000;
-  // The same line arriving again this soon came over a second connection
-  // (IPv4 and IPv6): dropped without a warning.
-  static constexpr qint64 DuplicateGraceMs = 2000;
   static constexpr int MaxPieces = 16;
 
   enum TVerdict {
@@ -61,7 +69,6 @@ public:
     lvNoKey,     // no key: nothing is accepted
     lvForged,    // authentication field missing or wrong
     lvReplayed,  // authentic, but seen before
-    lvDuplicate, // authentic, seen a moment ago over another connection
     lvStale,     // authentic, but its stamp lies outside the window
   };
 
@@ -93,8 +100,8 @@ private:
 
   QByteArray FKey;
   qint64 FLastStamp = 0;
-  // Per sender: accepted stamp -> receiver's time of acceptance.
-  QHash<QString, QHash<qint64, qint64>> FSeen;
+  // Per sender: the stamps accepted within the window.
+  QHash<QString, QSet<qint64>> FSeen;
   qint64 FLastPrune = 0;
 };
 
@@ -102,17 +109,23 @@ private:
 
 class TEventNotifier {
 public:
+  static constexpr int DefaultPort = 65172;
+
   // UseTcp: a TCP client connector to the relay ([EventNotifier] Server,
-  // Port) instead of UDP broadcast; TTL: multicast TTL of the UDP transport.
-  // The bus is inactive afterwards.
+  // default "localhost", and Port, read from AppIniFile) instead of UDP
+  // broadcast on Port; TTL: multicast TTL of the UDP transport. The bus is
+  // inactive afterwards.
   TEventNotifier(bool useTcp, int multicastTTL);
   ~TEventNotifier();
   TEventNotifier(const TEventNotifier&) = delete;
   TEventNotifier& operator=(const TEventNotifier&) = delete;
 
-  // While inactive no global event goes anywhere, not even to the own handlers.
+  // While inactive no global event goes anywhere, not even to the own
+  // handlers. Activating opens the transport, deactivating closes it.
   bool Active() const { return FActive; }
   void SetActive(bool active);
+  // The transport (for status displays); nullptr when there is none.
+  TConnector* Connector() const { return FConnector.get(); }
   bool UseTcp() const { return FUseTcp; }
   int MulticastTTL() const { return FMulticastTTL; }
 
@@ -183,6 +196,10 @@ private:
   void Compact();
   void DeliverGlobal(quint32 code, const QStringList& args, const void* exclude, bool catchErrors);
   void SendLine(const QByteArray& line);
+  void OnConnectorStateChange(TObject* sender);
+  void OnLineReceived(TProtocol* sender, const char* line);
+  void HookConnection(TConnection* connection);
+  class TConnectionHook;
   void OnPing(quint32 eventType, const QStringList& params);
   void LogRefused(TEventLineCodec::TVerdict verdict, const QByteArray& line, const TEventLineCodec::TMessage& msg,
                   qint64 nowMs);
@@ -201,4 +218,6 @@ private:
   // Rate limit of the warnings about refused lines, per verdict.
   QHash<int, qint64> FLastWarning;
   QHash<int, int> FSuppressed;
+  std::unique_ptr<TConnectionHook> FConnectionHook;
+  std::unique_ptr<TConnector> FConnector; // after the hook: goes first
 };

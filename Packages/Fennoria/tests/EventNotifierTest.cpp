@@ -327,8 +327,8 @@ TEST(EventNotifierWire, ReplaysAndTimeWindow)
   TWireFixture f;
   const QByteArray line = f.Line(RO_SCALE_STATE, {"81500"});
   EXPECT_EQ(f.Open(line), C::lvAccepted);
-  EXPECT_EQ(f.Open(line, nullptr, 500), C::lvDuplicate);             // the second connection's copy
-  EXPECT_EQ(f.Open(line, nullptr, C::DuplicateGraceMs + 1), C::lvReplayed);
+  EXPECT_EQ(f.Open(line), C::lvReplayed);
+  EXPECT_EQ(f.Open(line, nullptr, C::ReplayWindowMs - 1), C::lvReplayed);
   EXPECT_EQ(f.Open(line, nullptr, C::ReplayWindowMs + 1), C::lvStale); // too old for anyone
 
   // Stamps rise even when the clock stands still or goes back, so quick
@@ -388,6 +388,14 @@ TEST(EventNotifierReceive, DeliveryAndHandlerErrors)
   b.SetGlobalPrefix(Prefix);
   b.OnBroadCastReceive(a.LastLine().constData(), quint32(a.LastLine().size()));
   EXPECT_EQ(r.Calls.size(), 4);
+
+  // Without a key nothing is accepted.
+  r.Calls.clear();
+  a.RaiseGlobalEvent(RO_COMP_STATE_CHANGED, {"14"}, GEF_NO_LOCAL, nullptr);
+  b.SetAuthenticationKey(QByteArray());
+  b.OnBroadCastReceive(a.LastLine().constData(), quint32(a.LastLine().size()));
+  EXPECT_TRUE(r.Calls.isEmpty());
+  b.SetAuthenticationKey(Key);
 
   // Ping: the bus answers with a pong that goes on the wire only.
   r.Calls.clear();
