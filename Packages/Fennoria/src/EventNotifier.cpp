@@ -7,8 +7,10 @@
 #include "Logging.h"
 #include "MemIniFile.h"
 #include "PackageContext.h"
-#include "TCPClientConnector.h"
 #include "IpConnectorProperties.h"
+#include "Protocol.h"
+#include "TCPClientConnector.h"
+#include "UdpBroadcastConnector.h"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -231,6 +233,14 @@ TEventNotifier::TEventNotifier(bool useTcp, int multicastTTL)
     props->SetTcpNoDelay(true);
     props->SetProtocolClass(TCustomLineBreakLineProtocol::StaticClass());
     FConnector = std::move(connector);
+  } else {
+    // Raw datagrams, one line each.
+    auto connector = std::make_unique<TUdpBroadcastConnector>();
+    auto* props = static_cast<TUdpBroadcastConnectorProperties*>(connector->Properties());
+    props->SetPort(port);
+    props->SetMulticastTTL(multicastTTL);
+    props->SetProtocolClass(TProtocol::StaticClass());
+    FConnector = std::move(connector);
   }
   if (FConnector) {
     FConnector->StateListeners().RegisterListener(TNotifyEvent(this, &TEventNotifier::OnConnectorStateChange));
@@ -251,11 +261,19 @@ TEventNotifier::~TEventNotifier()
 
 void TEventNotifier::SetActive(bool active)
 {
-  if (active == FActive)
-    return;
   FActive = active;
-  if (FConnector)
-    FConnector->SetActive(active);
+  UpdateTransport();
+}
+
+void TEventNotifier::UpdateTransport()
+{
+  // Without a key nothing would be sent or accepted: the transport stays
+  // closed, so a workstation without a regatta database opens no sockets.
+  const bool open = FActive && FCodec.HasKey();
+  if (!FConnector || open == FTransportOpen)
+    return;
+  FTransportOpen = open;
+  FConnector->SetActive(open);
 }
 
 void TEventNotifier::OnConnectorStateChange(TObject*)
@@ -284,6 +302,7 @@ void TEventNotifier::SetAuthenticationKey(const QByteArray& key)
 {
   FCodec.SetKey(key);
   FNoKeyLogged = false;
+  UpdateTransport();
 }
 
 void TEventNotifier::AddItem(TItemPtr item) { FItems.append(std::move(item)); }

@@ -121,7 +121,7 @@ public:
   TEventNotifier& operator=(const TEventNotifier&) = delete;
 
   // While inactive no global event goes anywhere, not even to the own
-  // handlers. Activating opens the transport, deactivating closes it.
+  // handlers. The transport is open while the bus is active and has a key.
   bool Active() const { return FActive; }
   void SetActive(bool active);
   // The transport (for status displays); nullptr when there is none.
@@ -136,7 +136,8 @@ public:
   const QString& GlobalPrefix() const { return FGlobalPrefix; }
   void SetGlobalPrefix(const QString& prefix) { FGlobalPrefix = prefix; }
   // The key shared by the workstations of one regatta; empty = none. Without
-  // a key no global event is sent or accepted (own delivery goes on).
+  // a key no global event is sent or accepted (own delivery goes on) and the
+  // transport stays closed.
   void SetAuthenticationKey(const QByteArray& key);
   bool HasAuthenticationKey() const { return FCodec.HasKey(); }
 
@@ -196,6 +197,7 @@ private:
   void Compact();
   void DeliverGlobal(quint32 code, const QStringList& args, const void* exclude, bool catchErrors);
   void SendLine(const QByteArray& line);
+  void UpdateTransport();
   void OnConnectorStateChange(TObject* sender);
   void OnLineReceived(TProtocol* sender, const char* line);
   void HookConnection(TConnection* connection);
@@ -207,6 +209,7 @@ private:
   bool FUseTcp;
   int FMulticastTTL;
   bool FActive = false;
+  bool FTransportOpen = false;
   QString FInstanceGuid;
   QString FGlobalPrefix;
   QList<TItemPtr> FItems;

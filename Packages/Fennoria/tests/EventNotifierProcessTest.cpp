@@ -224,7 +224,10 @@ TEST_F(EventBusTcpTest, WithoutKeyNothingIsSent)
   Peer.Command(QStringLiteral("key\t"));
   Peer.Command(QStringLiteral("raise\t80000401\t0\tfrom\tkeyless"));
   Peer.Command(QStringLiteral("raise\t80000401\t0\tagain\tkeyless"));
+  // Without a key the peer closed its connection; with it again it reconnects.
+  const qsizetype connects = Peer.Lines.count(QStringLiteral("state\t3"));
   Peer.Command(QStringLiteral("key\t") + Key);
+  ASSERT_TRUE(Peer.WaitFor([&] { return Peer.Lines.count(QStringLiteral("state\t3")) > connects; }, 10000));
   SyncBus(1); // the peer's lines arrive in order: the keyless ones would be here by now
   EXPECT_FALSE(Sink.Events.contains(QStringLiteral("80000401|from|keyless")));
   for (const QByteArray& line : SpyLines())

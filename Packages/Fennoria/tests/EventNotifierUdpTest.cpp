@@ -1,0 +1,58 @@
+// The event bus over UDP broadcast between two processes, each in a network
+// namespace of its own, the two joined by a veth pair: the broadcasts never
+// leave those namespaces.
+#include "BusTestSupport.h"
+#include "EventNotifier.h"
+
+#include <gtest/gtest.h>
+
+using namespace BusTest;
+
+namespace {
+const QString Key = QStringLiteral("Schlüssel der Regatta 2026");
+const QString Prefix = QStringLiteral("{0C4C8B2E-5E55-4F0B-9E1D-2B6A4E8F1D11}");
+const QString Umlauts = QStringLiteral("Müller-Lüdenscheidt Ärger ß €");
+} // namespace
+
+// UDP broadcast between two namespaces joined by a veth pair.
+TEST(EventBusUdpTest, TwoProcessesInNetworkNamespaces)
+{
+  TNamespacePair net;
+  ASSERT_TRUE(net.Create()) << net.Error.toStdString();
+  const QString port = QString::number(TEventNotifier::DefaultPort);
+  TPeerProcess a, b;
+  ASSERT_TRUE(a.Start({QStringLiteral("udp"), port}, net.Prefix(0))) << a.Diagnostics().toStdString();
+  ASSERT_TRUE(b.Start({QStringLiteral("udp"), port}, net.Prefix(1))) << b.Diagnostics().toStdString();
+  for (TPeerProcess* p : {&a, &b}) {
+    p->Command(QStringLiteral("key\t") + Key);
+    p->Command(QStringLiteral("prefix\t") + Prefix);
+    p->Command(QStringLiteral("active\t1"));
+    ASSERT_TRUE(p->WaitFor([&] { return p->Lines.contains(QStringLiteral("state\t3")); }, 10000)) << p->Diagnostics().toStdString();
+  }
+  // Both directions, with umlauts; flags 2, 4 and 6.
+  auto exchange = [&](TPeerProcess& from, TPeerProcess& to, const QString& tag) {
+    from.Command(QStringLiteral("raise\t80001904\t2\t%1 %2").arg(tag, Umlauts));
+    from.Command(QStringLiteral("raise\t80001904\t4\t%1 flag4").arg(tag));
+    from.Command(QStringLiteral("raise\t80001904\t6\t%1 flag6").arg(tag));
+    from.Command(QStringLiteral("raise\t80001904\t2\t%1 end").arg(tag));
+    const QString end = QStringLiteral("recv\t80001904\t1\t%1 end").arg(tag);
+    ASSERT_TRUE(to.WaitFor([&] { return to.Lines.contains(end); }, 5000)) << to.Diagnostics().toStdString();
+    EXPECT_TRUE(to.Lines.contains(QStringLiteral("recv\t80001904\t1\t%1 %2").arg(tag, Umlauts)));
+    EXPECT_FALSE(to.Lines.contains(QStringLiteral("recv\t80001904\t1\t%1 flag4").arg(tag)));
+    EXPECT_FALSE(to.Lines.contains(QStringLiteral("recv\t80001904\t1\t%1 flag6").arg(tag)));
+    // The own broadcast comes back to the sender and is ignored; flag 4 stays here.
+    EXPECT_FALSE(from.Lines.contains(QStringLiteral("recv\t80001904\t1\t%1 end").arg(tag)));
+    EXPECT_TRUE(from.Lines.contains(QStringLiteral("recv\t80001904\t1\t%1 flag4").arg(tag)));
+  };
+  exchange(a, b, QStringLiteral("a"));
+  exchange(b, a, QStringLiteral("b"));
+  // Another regatta is not heard.
+  b.Command(QStringLiteral("prefix\t{ANDERE}"));
+  a.Command(QStringLiteral("raise\t80001903\t2\tother"));
+  b.Command(QStringLiteral("prefix\t") + Prefix);
+  a.Command(QStringLiteral("raise\t80001903\t2\tsame"));
+  ASSERT_TRUE(b.WaitFor([&] { return b.Lines.contains(QStringLiteral("recv\t80001903\t1\tsame")); }, 5000));
+  EXPECT_FALSE(b.Lines.contains(QStringLiteral("recv\t80001903\t1\tother")));
+  a.Stop();
+  b.Stop();
+}
