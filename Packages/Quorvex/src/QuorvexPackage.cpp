@@ -1,7 +1,21 @@
 #include "QuorvexPackage.h"
 
 #include "QuorvexGlobals.h"
+#include "RegisterQuorvex.h"
+#include "Serial.h"
 
-void QuorvexPackageInit() { QuorvexGlobals::Initialize(); }
+void QuorvexPackageInit()
+{
+  QuorvexGlobals::Initialize();
+  if (!COMManager)
+    COMManager = new TCOMManager();
+  RegisterQuorvex::Initialize();
+}
 
-void QuorvexPackageFini() { QuorvexGlobals::Finalize(); }
+void QuorvexPackageFini()
+{
+  RegisterQuorvex::Finalize();
+  delete COMManager;
+  COMManager = nullptr;
+  QuorvexGlobals::Finalize();
+}

@@ -4,6 +4,7 @@
 #include "ConnectorProperties.h"
 #include "MemIniFile.h"
 #include "Protocol.h"
+#include "Serial.h"
 
 MV_DEFINE_CLASS(TConnectorList)
 
@@ -63,6 +64,10 @@ static QString ConnectorSection(const QString& section, int index)
 
 void TConnectorList::LoadFromIniFile(const TMemIniFile& ini, const QString& section)
 {
+  // The serial port table lives in the same settings file; it must be known
+  // before any serial connector opens.
+  if (COMManager)
+    COMManager->LoadPortTable(ini);
   const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
   for (int i = 0; i < count; ++i) {
     const QString name = ConnectorSection(section, i);
