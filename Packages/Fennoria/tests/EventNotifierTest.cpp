@@ -1,6 +1,7 @@
 // The event bus inside one process: local dispatch (order, changes of the
 // handler list during a walk, errors), the flags of global events, and the
 // authenticated wire line (format, refused lines, replays).
+#include "Connector.h"
 #include "EventNotifier.h"
 
 #include <QDateTime>
@@ -403,4 +404,29 @@ TEST(EventNotifierReceive, DeliveryAndHandlerErrors)
   b.OnBroadCastReceive(a.LastLine().constData(), quint32(a.LastLine().size()));
   EXPECT_EQ(r.Calls, QStringList({"any:FFFF0000:PC-A"}));
   EXPECT_TRUE(b.LastLine().contains("|FFFF0001|")) << b.LastLine().constData();
+}
+
+// The receive path is hooked into every connection of the transport, also
+// into one added without a change of the connector's state (the UDP
+// connector's second socket, IPv4 and IPv6).
+TEST(EventNotifierReceive, EveryConnectionOfTheTransport)
+{
+  TEventNotifier a(true, 0), b(true, 0);
+  for (TEventNotifier* bus : {&a, &b}) {
+    bus->SetAuthenticationKey(Key);
+    bus->SetActive(true); // a TCP client towards loopback; nothing listens there
+  }
+  TRecorder r;
+  b.RegisterGlobalHandler(RO_BOAT_WEIGH_STATE, r.Global("got"), &OwnerA);
+  TConnector* transport = b.Connector();
+  ASSERT_NE(transport, nullptr);
+  const TConnectorState state = transport->State();
+  transport->AddConnection(new TConnection(transport));
+  transport->AddConnection(new TConnection(transport));
+  ASSERT_EQ(transport->State(), state);
+  for (int i = 0; i < 2; ++i) {
+    a.RaiseGlobalEvent(RO_BOAT_WEIGH_STATE, {QString::number(i)}, GEF_NO_LOCAL, nullptr);
+    transport->GetConnection(i)->ProcessData(a.LastLine() + "\r\n");
+  }
+  EXPECT_EQ(r.Calls, QStringList({"got:80001902:0", "got:80001902:1"}));
 }
