@@ -34,6 +34,7 @@ PACKAGES=(
   python3   # an independent JSON reader the JSON tests compare with
   ncat      # the TCP relay (--broker) of the event bus tests
   xvfb
+  dbus-daemon  # a private message bus for the shutdown request tests of the foundation tools
   # the managed local database and the test clusters
   postgresql-15
   postgresql-contrib

@@ -1,10 +1,12 @@
 #include "BalderinPackage.h"
 
+#include "CPUTools.h"
 #include "SystemTools.h"
 
 void BalderinPackageInit()
 {
   InitSystemTools();
+  InitCPUTools();
 }
 
 void BalderinPackageFini()
