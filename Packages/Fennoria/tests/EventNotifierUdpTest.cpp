@@ -53,6 +53,37 @@ TEST(EventBusUdpTest, TwoProcessesInNetworkNamespaces)
   a.Command(QStringLiteral("raise\t80001903\t2\tsame"));
   ASSERT_TRUE(b.WaitFor([&] { return b.Lines.contains(QStringLiteral("recv\t80001903\t1\tsame")); }, 5000));
   EXPECT_FALSE(b.Lines.contains(QStringLiteral("recv\t80001903\t1\tother")));
+
+  // An inactive bus hears nothing.
+  const qsizetype connects = b.Lines.count(QStringLiteral("state\t3"));
+  b.Command(QStringLiteral("active\t0"));
+  a.Command(QStringLiteral("raise\t80001903\t2\tinactive"));
+  b.Command(QStringLiteral("active\t1"));
+  ASSERT_TRUE(b.WaitFor([&] { return b.Lines.count(QStringLiteral("state\t3")) > connects; }, 10000));
+  a.Command(QStringLiteral("raise\t80001903\t2\tactive again"));
+  ASSERT_TRUE(b.WaitFor([&] { return b.Lines.contains(QStringLiteral("recv\t80001903\t1\tactive again")); }, 5000));
+  EXPECT_FALSE(b.Lines.contains(QStringLiteral("recv\t80001903\t1\tinactive")));
+
+  // A host in the first namespace replays a real line and sends a changed
+  // copy of it: both refused (and logged), the real one delivered once.
+  a.Command(QStringLiteral("raise\t80001904\t2\t81500"));
+  a.Command(QStringLiteral("line"));
+  QByteArray real;
+  for (const QString& l : std::as_const(a.Lines))
+    if (l.startsWith(QLatin1StringView("line\t")))
+      real = QByteArray::fromHex(l.mid(5).toLatin1());
+  ASSERT_TRUE(real.contains("|80001904|81500|")) << real.constData();
+  QByteArray changed = real;
+  changed.replace("|81500|", "|99500|");
+  for (const QByteArray& datagram : {real, changed})
+    ASSERT_TRUE(net.SendBroadcast(0, QStringLiteral("10.231.7.255"), port, datagram)) << net.Error.toStdString();
+  a.Command(QStringLiteral("raise\t80001904\t2\tend"));
+  ASSERT_TRUE(b.WaitFor([&] { return b.Lines.contains(QStringLiteral("recv\t80001904\t1\tend")); }, 5000));
+  ASSERT_TRUE(b.WaitFor([&] { return b.Err.contains(QStringLiteral("schon einmal empfangen")); }, 3000)) << b.Diagnostics().toStdString();
+  ASSERT_TRUE(b.WaitFor([&] { return b.Err.contains(QStringLiteral("Authentifizierung fehlt oder ist falsch")); }, 3000))
+    << b.Diagnostics().toStdString();
+  EXPECT_EQ(b.Lines.count(QStringLiteral("recv\t80001904\t1\t81500")), 1);
+  EXPECT_FALSE(b.Lines.contains(QStringLiteral("recv\t80001904\t1\t99500")));
   a.Stop();
   b.Stop();
 }

@@ -177,6 +177,23 @@ bool TNamespacePair::Create()
          Run({QStringLiteral("-n"), b, QStringLiteral("link"), QStringLiteral("set"), ifb, QStringLiteral("up")});
 }
 
+bool TNamespacePair::SendBroadcast(int i, const QString& address, const QString& port, const QByteArray& data)
+{
+  QProcess p;
+  p.start(QStringLiteral(MEROVANE_IP), {QStringLiteral("netns"), QStringLiteral("exec"), FNames.value(i), QStringLiteral(MEROVANE_SOCAT),
+                                        QStringLiteral("-u"), QStringLiteral("STDIN"),
+                                        QStringLiteral("UDP-DATAGRAM:%1:%2,broadcast").arg(address, port)});
+  if (!p.waitForStarted(5000))
+    return false;
+  p.write(data);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(5000) || p.exitCode() != 0) {
+    Error += QStringLiteral("socat: %1\n").arg(QString::fromUtf8(p.readAllStandardError()));
+    return false;
+  }
+  return true;
+}
+
 QStringList TNamespacePair::Prefix(int i) const
 {
   return {QStringLiteral(MEROVANE_IP), QStringLiteral("netns"), QStringLiteral("exec"), FNames.value(i)};

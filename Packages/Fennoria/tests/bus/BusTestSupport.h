@@ -55,6 +55,8 @@ public:
   // Two namespaces with 10.231.7.1/24 and 10.231.7.2/24 on the ends of a veth pair.
   bool Create();
   QStringList Prefix(int i) const;
+  // Sends Data as one UDP broadcast datagram from inside namespace I.
+  bool SendBroadcast(int i, const QString& address, const QString& port, const QByteArray& data);
   QString Error;
 
 private:

@@ -7,7 +7,7 @@
 //
 // Commands (one per line, fields separated by TAB, UTF-8):
 //   key <text>  prefix <text>  active 0|1  raise <code hex> <flags> [arg...]
-//   quit
+//   line (prints "line<TAB><hex>": the last line the bus built)  quit
 // Each command is answered with "done<TAB><command>". Output lines:
 //   state<TAB><connector state>                  on every state change
 //   recv<TAB><code hex><TAB><count>[<TAB>arg...]  every global event delivered
@@ -77,6 +77,8 @@ public:
       FBus->SetActive(f.value(1) == QLatin1StringView("1"));
     else if (cmd == QLatin1StringView("raise"))
       FBus->RaiseGlobalEvent(f.value(1).toUInt(nullptr, 16), f.mid(3), f.value(2).toUInt(), nullptr);
+    else if (cmd == QLatin1StringView("line"))
+      Print(QStringLiteral("line\t") + QString::fromLatin1(FBus->LastLine().toHex()));
     else if (cmd == QLatin1StringView("quit")) {
       Print(QStringLiteral("done\tquit"));
       QCoreApplication::quit();
