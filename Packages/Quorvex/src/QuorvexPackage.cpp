@@ -1,5 +1,6 @@
 #include "QuorvexPackage.h"
 
+#include "ConnectorPropertiesEditorFrameUnit.h"
 #include "QuorvexGlobals.h"
 #include "RegisterQuorvex.h"
 #include "Serial.h"
@@ -10,10 +11,12 @@ void QuorvexPackageInit()
   if (!COMManager)
     COMManager = new TCOMManager();
   RegisterQuorvex::Initialize();
+  ConnectorFrames::Register();
 }
 
 void QuorvexPackageFini()
 {
+  ConnectorFrames::Unregister();
   RegisterQuorvex::Finalize();
   delete COMManager;
   COMManager = nullptr;

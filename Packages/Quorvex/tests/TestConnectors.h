@@ -17,7 +17,12 @@ class TRecordingConnector : public TConnector {
   MV_CLASS(TRecordingConnector, TConnector)
 public:
   TRecordingConnector() = default;
-  ~TRecordingConnector() override { BeforeDestruction(); }
+  ~TRecordingConnector() override
+  {
+    BeforeDestruction();
+    ++Destroyed;
+  }
+  static inline int Destroyed = 0;
   static QString Caption() { return QStringLiteral("Recording"); }
   static const TPropertiesClass* GetPropertiesClass() { return TConnectorProperties::StaticClass(); }
 
