@@ -139,7 +139,7 @@ TEventLineCodec::TVerdict TEventLineCodec::Open(const QByteArray& line, const QS
   if (expected.size() != 64 || CRYPTO_memcmp(expected.constData(), mac.constData(), 64) != 0)
     return lvForged;
 
-  // The line as it always was.
+  // The event itself.
   const QList<QByteArray> pieces = Explode(line.mid(head.size(), bar - head.size()), '|', MaxPieces);
   if (pieces.size() < 2)
     return lvIgnored;

@@ -18,10 +18,9 @@
 #include "Events.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -49,9 +48,9 @@ constexpr quint32 GEF_NO_SEND = 4;       // not sent on the wire
 //
 //   NTFYv2|<prefix>|<sender GUID>|<code, upper-case hex, 8+ digits>[|<arg>...]|<stamp>.<mac>
 //
-// Everything before the last "|" is the line as it always was (arguments
-// unescaped; a "|" inside an argument splits it at the receiver, which reads
-// at most 14 arguments, the last one holding the rest; one empty argument
+// Everything before the last "|" is the event itself (arguments unescaped;
+// a "|" inside an argument splits it at the receiver, which reads at most 14
+// arguments, the last one holding the rest; one empty argument
 // reads as none). The last field is the sender's time stamp (milliseconds
 // since 1970 UTC, decimal, strictly increasing per sender) and, after a ".",
 // the HMAC-SHA256 of everything before that "." as 64 lower-case hex digits.
@@ -82,7 +81,7 @@ public:
   void SetKey(const QByteArray& key);
   bool HasKey() const { return !FKey.isEmpty(); }
 
-  // The line without its authentication field.
+  // The event's line without the authentication field.
   static QByteArray BuildBody(const QString& prefix, const QString& sender, quint32 code, const QStringList& args);
   // Body with the authentication field appended; NowMs is the current time
   // (the stamp is raised above the last one used when the clock stands still
