@@ -226,10 +226,16 @@ TEST(UdpNetns, DISABLED_Exchange)
     const QString ns = QFile::symLinkTarget("/proc/" + pid + "/ns/net");
     return !ns.isEmpty() && ns != ownNs;
   }));
-  ASSERT_TRUE(RunTool("ip", {"link", "set", "v1", "netns", pid}));
   const QStringList inPeer{"-t", pid, "-n"};
+  // Set before the move: the moved interface takes the defaults of its new namespace.
   ASSERT_TRUE(RunTool("nsenter", inPeer + QStringList{"sysctl", "-q", "-w", "net.ipv6.conf.all.accept_dad=0",
-                                                  "net.ipv6.conf.default.accept_dad=0", "net.ipv6.conf.v1.accept_dad=0"}));
+                                                      "net.ipv6.conf.default.accept_dad=0"}));
+  ASSERT_TRUE(RunTool("ip", {"link", "set", "v1", "netns", pid}));
+  ASSERT_TRUE(WaitFor([&] {
+    QProcess p;
+    p.start("nsenter", inPeer + QStringList{"sysctl", "-q", "-w", "net.ipv6.conf.v1.accept_dad=0"});
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+  }));
   ASSERT_TRUE(RunTool("nsenter", inPeer + QStringList{"ip", "addr", "add", "10.77.0.2/24", "dev", "v1"}));
   ASSERT_TRUE(RunTool("nsenter", inPeer + QStringList{"ip", "link", "set", "v1", "up"}));
   ASSERT_TRUE(RunTool("ip", {"addr", "add", "10.77.0.1/24", "dev", "v0"}));
