@@ -107,6 +107,12 @@ TFormatSettings TFormatSettings::German()
   fs.TimeAMString.clear();
   fs.TimePMString.clear();
   fs.CurrencyString = QStringLiteral("€");
+  fs.ShortMonthNames = QStringList{"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+  fs.LongMonthNames = QStringList{"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+  fs.ShortDayNames = QStringList{"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  fs.LongDayNames =
+    QStringList{"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
   return fs;
 }
 

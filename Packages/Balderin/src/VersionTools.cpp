@@ -74,7 +74,9 @@ int CompareVersions(const TSimpleVersion& a, const TSimpleVersion& b)
 
 QString VersionToStr(const TSimpleVersion& v, TVerInfoFormat format)
 {
-  if (VMajor(v) == 0)
+  // No version: the whole first word (major and minor) is 0. A 0.x version
+  // is still a version and keeps its text.
+  if (v.Major == 0)
     return {};
   switch (format) {
   case vifCompact:

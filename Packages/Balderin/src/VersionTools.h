@@ -21,11 +21,11 @@ enum TVerInfoFormat { vifCompact, vifShort, vifBuildWord };
 // version block of the foundation library; zero when the file has none.
 TSimpleVersion GetFileVersion(const QString& fileName);
 // vifCompact "1.2", vifShort "1.2.3.4", vifBuildWord "1.2.3 Build 4"; empty
-// when the file has no version or its major number is 0.
+// when the file has no version (first word 0: major and minor both 0).
 QString GetFileVersionStr(const QString& fileName, TVerInfoFormat format);
 // The plain version (major, minor) of the running program.
 TSimpleVersion GetAppVersion();
-// The running program's version in the given form (empty for major 0).
+// The running program's version in the given form.
 QString GetAppVersionStr(TVerInfoFormat format);
 // "%d.%d" of the plain form.
 QString VerstionToStr(const TSimpleVersion& v);
@@ -39,7 +39,7 @@ TSimpleVersion StrToVersion(const QString& s);
 
 // The packed form of four numbers, and its parts.
 TSimpleVersion PackVersion(quint32 major, quint32 minor, quint32 release, quint32 build);
-// A packed version in the given text form (empty for major 0).
+// A packed version in the given text form (empty when major and minor are 0).
 QString VersionToStr(const TSimpleVersion& packed, TVerInfoFormat format);
 
 // The operating system: its kernel version and its product name. (Kept under

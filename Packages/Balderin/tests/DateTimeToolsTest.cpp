@@ -86,6 +86,7 @@ TEST(DateTimeTools, FormatDateTimePatterns)
     {"h:n:s z", "14:7:9 45"},
     {"dddd, d. mmmm yyyy", "Donnerstag, 5. März 2026"},
     {"ddd", "Do"},
+    {"d. mmm yyyy", "5. Mrz 2026"},
     {"c", "05.03.2026 14:07:09"},
     {"ddddd", "05.03.2026"},
     {"t", "14:07"},

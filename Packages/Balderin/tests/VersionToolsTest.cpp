@@ -38,7 +38,10 @@ TEST(VersionTools, CompareAndFormat)
   EXPECT_EQ(VersionToStr(v, vifCompact), "1.2");
   EXPECT_EQ(VersionToStr(v, vifShort), "1.2.3.4");
   EXPECT_EQ(VersionToStr(v, vifBuildWord), "1.2.3 Build 4");
-  EXPECT_EQ(VersionToStr(StrToVersion("0.5.0.0"), vifShort), "");
+  // Only a first word of 0 (major and minor 0) means no version.
+  EXPECT_EQ(VersionToStr(StrToVersion("0.5.0.0"), vifShort), "0.5.0.0");
+  EXPECT_EQ(VersionToStr(StrToVersion("0.0.3.4"), vifShort), "");
+  EXPECT_FALSE(GetAppVersionStr(vifShort).isEmpty());
 }
 
 TEST(VersionTools, FileVersions)
