@@ -57,45 +57,47 @@ int TNotifyEventList::Count() const
   return int(FEntries.size());
 }
 
+TListObserverList::~TListObserverList()
+{
+  std::lock_guard lock(FLock);
+  for (const auto& e : FObservers)
+    e->Removed = true;
+}
+
 void TListObserverList::Register(IListObserver* observer)
 {
   if (!observer)
     return;
   std::lock_guard lock(FLock);
-  if (std::find(FObservers.begin(), FObservers.end(), observer) == FObservers.end())
-    FObservers.push_back(observer);
+  for (const auto& e : FObservers)
+    if (e->Observer == observer)
+      return;
+  FObservers.push_back(std::make_shared<TEntry>(observer));
 }
 
 void TListObserverList::Unregister(IListObserver* observer)
 {
   std::lock_guard lock(FLock);
-  auto it = std::find(FObservers.begin(), FObservers.end(), observer);
-  if (it != FObservers.end()) {
-    FObservers.erase(it);
-    ++FGeneration;
+  for (auto it = FObservers.begin(); it != FObservers.end(); ++it) {
+    if ((*it)->Observer == observer) {
+      (*it)->Removed = true;
+      FObservers.erase(it);
+      return;
+    }
   }
 }
 
 void TListObserverList::Notify(TObject* sender, TObject* item, TListNotification action) const
 {
-  std::vector<IListObserver*> snapshot;
-  unsigned long long generation;
+  std::vector<std::shared_ptr<TEntry>> snapshot;
   {
     std::lock_guard lock(FLock);
     snapshot = FObservers;
-    generation = FGeneration;
   }
-  for (IListObserver* o : snapshot) {
-    {
-      // An observer removed meanwhile may already be gone: check before calling.
-      std::lock_guard lock(FLock);
-      if (FGeneration != generation) {
-        if (std::find(FObservers.begin(), FObservers.end(), o) == FObservers.end())
-          continue;
-      }
-    }
-    o->Notify(sender, item, action);
-  }
+  // Only the snapshot is touched from here on: an observer may even destroy the list.
+  for (const auto& e : snapshot)
+    if (!e->Removed)
+      e->Observer->Notify(sender, item, action);
 }
 
 int TListObserverList::Count() const
@@ -107,5 +109,8 @@ int TListObserverList::Count() const
 bool TListObserverList::IsRegistered(IListObserver* observer) const
 {
   std::lock_guard lock(FLock);
-  return std::find(FObservers.begin(), FObservers.end(), observer) != FObservers.end();
+  for (const auto& e : FObservers)
+    if (e->Observer == observer)
+      return true;
+  return false;
 }

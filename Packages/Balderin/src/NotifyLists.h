@@ -61,6 +61,7 @@ public:
 class TListObserverList {
 public:
   TListObserverList() = default;
+  ~TListObserverList();
   TListObserverList(const TListObserverList&) = delete;
   TListObserverList& operator=(const TListObserverList&) = delete;
 
@@ -73,8 +74,11 @@ public:
   bool IsRegistered(IListObserver* observer) const;
 
 private:
+  struct TEntry {
+    explicit TEntry(IListObserver* o) : Observer(o) {}
+    IListObserver* Observer;
+    std::atomic<bool> Removed{false};
+  };
   mutable std::mutex FLock;
-  std::vector<IListObserver*> FObservers;
-  // Bumped by every Unregister, so that Notify notices removals cheaply.
-  unsigned long long FGeneration = 0;
+  std::vector<std::shared_ptr<TEntry>> FObservers;
 };

@@ -175,6 +175,15 @@ TEST(ListObserverList, NotifiesInOrderAndSurvivesUnregistering)
   log.clear();
   list.Notify(nullptr, &item, lnExtracted);
   EXPECT_EQ(log, QStringList({"c:extracted:item"}));
+
+  // An observer may free the list it is told by.
+  auto* owned = new TListObserverList;
+  owned->Register(&a);
+  owned->Register(&c);
+  a.Action = [&] { delete owned; };
+  log.clear();
+  owned->Notify(nullptr, nullptr, lnAdded);
+  EXPECT_EQ(log, QStringList({"a:added:nil"}));
 }
 
 TEST(MemTools, Scans)
