@@ -75,7 +75,8 @@ TEST(AssociativeStringList, PointersAndObjects)
   pointers.Delete(0);
   EXPECT_NE(pointers.GetPointer("eins"), nullptr);
 
-  static int destroyed = 0;
+  static int destroyed;
+  destroyed = 0;
   struct TCounted : TObject {
     ~TCounted() override { ++destroyed; }
   };
