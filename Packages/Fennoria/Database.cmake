@@ -1,0 +1,41 @@
+# The database parts of the application core: the database module with its
+# login, the managed local database, row objects, the background query
+# thread, neighbours and the event log, splash and sport descriptor, and the
+# SQL scripts installed beside the program.
+target_sources(Fennoria PRIVATE
+  src/DbAccess.cpp
+  src/ManagedLocalDatabase.cpp
+  src/PgPassFile.cpp
+  src/FennoriaPeer.cpp
+  src/SportQueryThread.cpp
+  src/SportEventLog.cpp
+  src/SportSplashThreadUnit.cpp
+  src/SportInfo.cpp
+  src/FennoriaTools.cpp
+  src/DBLoginFormUnit.cpp)
+target_link_libraries(Fennoria PUBLIC Qt6::Sql)
+
+# Data/SQL/*.sql -> bin/Data/SQL, so the program finds its scripts beside itself.
+file(GLOB _sql_scripts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Data/SQL/*.sql")
+set(_sql_outputs "")
+foreach(_script IN LISTS _sql_scripts)
+  get_filename_component(_name "${_script}" NAME)
+  set(_out "${MEROVANE_DATA_DIR}/SQL/${_name}")
+  add_custom_command(OUTPUT "${_out}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_script}" "${_out}"
+    DEPENDS "${_script}" VERBATIM)
+  list(APPEND _sql_outputs "${_out}")
+endforeach()
+add_custom_target(MerovaneSqlScripts ALL DEPENDS ${_sql_outputs})
+add_dependencies(Fennoria MerovaneSqlScripts)
+
+merovane_add_test(FennoriaDbTests
+  SOURCES
+    tests/DbTestFixture.cpp
+    tests/DbAccessTest.cpp
+    tests/PgPassFileTest.cpp
+    tests/FennoriaToolsTest.cpp
+    tests/FennoriaPeerTest.cpp
+    tests/SportDataModuleUnitTest.cpp
+  DEPENDS Fennoria
+  FIXTURES pg)

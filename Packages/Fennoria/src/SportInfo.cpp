@@ -1,0 +1,3 @@
+#include "SportInfo.h"
+
+MV_DEFINE_CLASS(TSportInfo)
