@@ -274,12 +274,11 @@ bool ScanDate(TScanner& sc, const TFormatSettings& fs, qint64& days)
         day = n[k];
     }
     if (yearDigits <= 2) {
-      const int current = QDate::currentDate().year();
-      year += current / 100 * 100;
-      if (fs.TwoDigitYearCenturyWindow > 0 && year < current - fs.TwoDigitYearCenturyWindow)
+      // The hundred years from (this year - window) on.
+      const int base = QDate::currentDate().year() - fs.TwoDigitYearCenturyWindow;
+      year += base / 100 * 100;
+      if (fs.TwoDigitYearCenturyWindow > 0 && year < base)
         year += 100;
-      else if (fs.TwoDigitYearCenturyWindow > 0 && year > current + (100 - fs.TwoDigitYearCenturyWindow))
-        year -= 100;
     }
   }
   TDateTime d;

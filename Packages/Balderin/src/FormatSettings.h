@@ -22,8 +22,8 @@ struct TFormatSettings {
   QString CurrencyString = QStringLiteral("€");
   // Index 0 is January and Sunday respectively.
   QStringList ShortMonthNames, LongMonthNames, ShortDayNames, LongDayNames;
-  // Two-digit years are taken within this many years before now and the
-  // years after it.
+  // Two-digit years fall into the hundred years that begin this many years
+  // before the current one.
   int TwoDigitYearCenturyWindow = 50;
 
   // The rules of a locale (names, separators, date order).

@@ -151,12 +151,16 @@ TEST(DateTimeTools, ReadingDatesAndTimes)
   EXPECT_THROW(StrToDate("31.4.2026", De()), EConvertError);
   EXPECT_THROW(StrToTime("x", De()), EConvertError);
 
-  // Two-digit years fall within 50 years either side of now.
+  // Two-digit years fall into the hundred years from 50 years ago on.
+  const int base = year - 50;
   TDateTime r;
-  ASSERT_TRUE(TryStrToDate("1.1.05", r, De()));
-  EXPECT_EQ(GetYear(r), 2005);
-  ASSERT_TRUE(TryStrToDate("1.1.99", r, De()));
-  EXPECT_EQ(GetYear(r), 1999);
+  for (int yy : {0, 5, 49, 50, 75, 76, 99}) {
+    ASSERT_TRUE(TryStrToDate(QStringLiteral("1.1.%1").arg(yy, 2, 10, QLatin1Char('0')), r, De()));
+    const int got = GetYear(r);
+    EXPECT_EQ(got % 100, yy);
+    EXPECT_GE(got, base) << yy;
+    EXPECT_LT(got, base + 100) << yy;
+  }
 }
 
 TEST(DateTimeTools, SafeReadingTakesPointOrCommaBeforeTheFraction)
