@@ -1,0 +1,3 @@
+#include "SportMdiDbFormUnit.h"
+
+MV_DEFINE_CLASS(TSportMdiDbForm)
