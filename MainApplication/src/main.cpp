@@ -7,9 +7,11 @@
 #include "BalderinPackage.h"
 #include "FennoriaGlobals.h"
 #include "FennoriaPackage.h"
+#include "MainFormUnit.h"
 #include "QuorvexPackage.h"
 #include "SingleInstance.h"
 #include "SorvanePackage.h"
+#include "TerminationSignal.h"
 
 #include <QApplication>
 #include <memory>
@@ -19,6 +21,8 @@ int main(int argc, char* argv[])
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Merovane"));
   QApplication::setApplicationVersion(QStringLiteral(MEROVANE_VERSION));
+  // From the first moment: a SIGTERM during start-up ends the program normally too.
+  TTerminationSignal termination;
 
   BalderinPackageInit();
   SorvanePackageInit();
@@ -35,7 +39,21 @@ int main(int argc, char* argv[])
       if (guard->Acquire() == TSingleInstanceGuard::ioOtherRunning)
         AppIniFileWriteBack = false;
     }
-    // The main window takes over here.
+    if (AppIniFileWriteBack) {
+      // Windows of their own may stay open: the program ends with the main window.
+      QApplication::setQuitOnLastWindowClosed(false);
+      TMainForm mainForm;
+      if (guard)
+        QObject::connect(guard.get(), &TSingleInstanceGuard::ActivationRequested, &mainForm, &TMainForm::BringToFront);
+      if (!mainForm.TerminateRequested()) {
+        QObject::connect(&mainForm, &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(&termination, &TTerminationSignal::Requested, &mainForm, &QWidget::close);
+        if (termination.WasRequested())
+          QMetaObject::invokeMethod(&mainForm, &QWidget::close, Qt::QueuedConnection);
+        mainForm.show();
+        exitCode = QApplication::exec();
+      }
+    }
   }
 
   FennoriaPackageFini();

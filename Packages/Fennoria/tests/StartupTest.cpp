@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <csignal>
 
 namespace {
 
@@ -39,7 +40,11 @@ protected:
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("MEROVANE_TEST_TRACE", Trace);
     p.setProcessEnvironment(env);
-    p.start(App + "Merovane", args);
+    // Without a database and without the single-instance guard; the program
+    // then runs until its main window closes: end it as the desktop would.
+    p.start(App + "Merovane", QStringList(args) << "-noconnect" << "-multi");
+    if (!p.waitForFinished(3000))
+      ::kill(pid_t(p.processId()), SIGTERM);
     EXPECT_TRUE(p.waitForFinished(60000));
     Output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

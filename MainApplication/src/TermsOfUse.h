@@ -1,0 +1,5 @@
+#pragma once
+// The terms of use shown from the "Hilfe" menu.
+#include <QString>
+
+QString TermsOfUseText();
