@@ -15,6 +15,19 @@ constexpr qint64 BlockSize = 4096;
 // A transfer that stays silent this long fails.
 constexpr int TransferTimeoutMs = 60000;
 
+// The events run from the event loop, which an exception must not cross:
+// a handler's error is reported and goes no further.
+void Fire(const TNotifyEvent& event, TObject* sender)
+{
+  try {
+    event(sender);
+  } catch (const std::exception& e) {
+    qWarning("Download: Fehler in einem Ereignis: %s", e.what());
+  } catch (...) {
+    qWarning("Download: unbekannter Fehler in einem Ereignis");
+  }
+}
+
 bool IsLoopbackHost(const QString& host)
 {
   if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
@@ -81,7 +94,7 @@ void TDownload::Finish(TDownloadStatus status, const QString& error)
   FErrorMessage = status == dsSucceeded ? QString() : error;
   if (FImpl->WaitLoop)
     FImpl->WaitLoop->quit();
-  OnFinish(this);
+  Fire(OnFinish, this);
 }
 
 void TDownload::Start()
@@ -160,7 +173,7 @@ void TDownload::Start()
         return;
       }
       FBytesReceived += n;
-      OnProgress(this);
+      Fire(OnProgress, this);
       if (FStatus != dsRunning)
         return;
     }
@@ -178,7 +191,7 @@ void TDownload::Start()
     const QByteArray rest = reply->readAll();
     if (!rest.isEmpty() && TargetStream->write(rest) == rest.size()) {
       FBytesReceived += rest.size();
-      OnProgress(this);
+      Fire(OnProgress, this);
     }
     if (reply->error() == QNetworkReply::NoError && FHttpStatus >= 200 && FHttpStatus < 300) {
       Finish(dsSucceeded, QString());

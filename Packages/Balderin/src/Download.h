@@ -13,7 +13,9 @@
 // the URL is used; user name and password are sent only when the server
 // asks for them (401). An HTTP error status (404, 500, ...) fails the
 // download, though the server's error page still reaches the stream.
-// There is no FTP: such URLs fail at once like any other scheme.
+// There is no FTP: such URLs fail at once like any other scheme. An
+// exception from OnProgress or OnFinish is reported as a warning and goes no
+// further (the events run from the event loop).
 #include "Classes.h"
 #include "Events.h"
 

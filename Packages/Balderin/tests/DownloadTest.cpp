@@ -252,6 +252,25 @@ TEST(Download, StartsAndEndsWithoutTransfer)
   EXPECT_EQ(d.HttpStatus(), 0);
 }
 
+TEST(Download, AThrowingHandlerDoesNotEscapeTheEventLoop)
+{
+  THttpServer server;
+  QBuffer target;
+  target.open(QIODevice::WriteOnly);
+  bool finished = false;
+  TDownload d(server.Url("/version.txt"), true);
+  d.TargetStream = &target;
+  d.OnProgress = TNotifyEvent::FromFunction([](TObject*) { throw Exception("Fehler im Fortschritt"); });
+  d.OnFinish = TNotifyEvent::FromFunction([&](TObject*) {
+    finished = true;
+    throw Exception("Fehler am Ende");
+  });
+  d.Start();
+  ASSERT_TRUE(WaitFor([&] { return finished; }));
+  EXPECT_EQ(d.Status(), dsSucceeded);
+  EXPECT_EQ(target.data(), "3.24.1");
+}
+
 TEST(Download, FreeingARunningDownloadFiresNoFinish)
 {
   THttpServer server;
