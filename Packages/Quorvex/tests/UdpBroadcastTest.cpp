@@ -293,8 +293,13 @@ TEST(UdpNetns, DISABLED_Exchange)
   ASSERT_TRUE(RunTool("ip", {"link", "set", "v0", "up"}));
   ASSERT_TRUE(WaitFor([&] { return connector.State() == csConnected; }, 10000));
 
-  connector.Broadcast(QByteArray("quit"));
-  EXPECT_TRUE(peer.waitForFinished(10000));
+  // The peer may still be rebuilding its sockets: say it until it goes.
+  bool finished = false;
+  for (int i = 0; i < 40 && !finished; ++i) {
+    connector.Broadcast(QByteArray("quit"));
+    finished = peer.waitForFinished(250);
+  }
+  EXPECT_TRUE(finished);
   const QString peerOutput = QString::fromLocal8Bit(peer.readAll());
   EXPECT_TRUE(peerOutput.contains("[  PASSED  ] 1 test")) << peerOutput.toStdString();
   if (peer.state() != QProcess::NotRunning)

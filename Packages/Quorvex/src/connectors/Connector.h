@@ -57,7 +57,8 @@ public:
   // Called with the connector as Sender after every change of State.
   TNotifyEventList& StateListeners() { return FStateListeners; }
   // Made from the class's GetPropertiesClass on first use, named after the
-  // connector's class.
+  // connector's class (so not from a constructor, where the class is not
+  // yet the final one).
   TConnectorProperties* Properties() const;
   TConnectionList& Connections() { return FConnections; }
   const TConnectionList& Connections() const { return FConnections; }

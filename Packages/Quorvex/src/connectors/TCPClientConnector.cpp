@@ -21,7 +21,11 @@ TTcpClientConnector::TTcpClientConnector() : FSocket(new QTcpSocket()), FReconne
   QObject::connect(FSocket, &QTcpSocket::errorOccurred, FSocket, [this](QAbstractSocket::SocketError e) { OnError(e); });
 }
 
-TTcpClientConnector::~TTcpClientConnector() { BeforeDestruction(); }
+TTcpClientConnector::~TTcpClientConnector()
+{
+  BeforeDestruction();
+  *FAlive = false; // a lookup or queued connect that still arrives finds nobody
+}
 
 const TPropertiesClass* TTcpClientConnector::GetPropertiesClass() { return TTcpClientConnectorProperties::StaticClass(); }
 
@@ -51,7 +55,10 @@ bool TTcpClientConnector::DoOpen()
   const auto* props = static_cast<TTcpClientConnectorProperties*>(Properties());
   const quint64 generation = FGeneration;
   FLookupId = QHostInfo::lookupHost(props->RemoteAddress(), FSocket,
-                                    [this, generation](const QHostInfo& info) { OnDnsLookupDone(info, generation); });
+                                    [this, generation, alive = FAlive](const QHostInfo& info) {
+                                      if (*alive)
+                                        OnDnsLookupDone(info, generation);
+                                    });
   SetState(csDisconnected);
   return true;
 }
@@ -160,8 +167,8 @@ void TTcpClientConnector::OnError(QAbstractSocket::SocketError error)
   // counts, so that no failure leaves the connector waiting for nothing.
   // The socket must not be reused from inside its own error signal.
   const quint64 generation = FGeneration;
-  QTimer::singleShot(0, FSocket, [this, generation] {
-    if (generation == FGeneration && Active() && State() == csDisconnected)
+  QTimer::singleShot(0, FSocket, [this, generation, alive = FAlive] {
+    if (*alive && generation == FGeneration && Active() && State() == csDisconnected)
       ConnectNext();
   });
 }

@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <memory>
 
 class QHostInfo;
 class QTcpSocket;
@@ -46,6 +47,7 @@ private:
   QTimer* FReconnectTimer;
   int FLookupId = -1;
   quint64 FGeneration = 0; // outdated lookups and queued connects are ignored
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   QList<QHostAddress> FAddresses;
   int FAddressIndex = 0;
 };
