@@ -37,10 +37,11 @@ public:
   // The bytes kept for the next receive (an unfinished line).
   const QByteArray& ReceiveBuffer() const { return FBuffer; }
 
-protected:
   // One complete line (a NUL-terminated copy, freed when the call returns);
   // the base calls OnLine. May send; must not reset the buffers.
   virtual void ProcessLine(const char* line);
+
+protected:
   // Cuts the receive buffer into lines; the base consumes everything.
   virtual void ProcessStream();
   // Write the frame's header and trailer; return the bytes written.

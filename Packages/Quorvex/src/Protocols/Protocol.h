@@ -114,13 +114,15 @@ public:
   void SetReceiveChecksumLength(int value) { FReceiveChecksumLength = qMax(0, value); }
   int FrameOverhead() const { return FFrameOverhead; }
 
+  // Called when the instance is attached to a connection; descendants greet
+  // the peer or start timers here.
+  virtual void OnConnectionEstablished();
+
 protected:
   // Writes the checksum of Size bytes at Data to Checksum; the base writes nothing.
   virtual void ComputeChecksum(const char* data, quint32 size, char* checksum);
   // Fills Buffer with the frame of Data; the base copies the bytes.
   virtual void PrepareSendBuffer(const char* data, char* buffer, quint32 size);
-  // Called when the instance is attached to a connection.
-  virtual void OnConnectionEstablished();
 
   void SetFrameOverhead(int value) { FFrameOverhead = value; }
 
