@@ -376,13 +376,20 @@ bool TCOMManager::Exists(int port) const
   // The built-in ports' device files exist whether or not there is a UART
   // behind them; those count only when the system knows the hardware.
   const QString target = info.canonicalFilePath();
-  if (target.startsWith(QStringLiteral("/dev/ttyS"))) {
-    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())
-      if (p.systemLocation() == target)
-        return true;
-    return false;
-  }
+  if (target.startsWith(QStringLiteral("/dev/ttyS")))
+    return KnownBuiltInPorts().contains(target);
   return true;
+}
+
+QStringList TCOMManager::KnownBuiltInPorts() const
+{
+  if (!FKnownBuiltInRead) {
+    FKnownBuiltIn.clear();
+    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())
+      FKnownBuiltIn << p.systemLocation();
+    FKnownBuiltInRead = true;
+  }
+  return FKnownBuiltIn;
 }
 
 void TCOMManager::CheckPorts(int n)
@@ -390,6 +397,7 @@ void TCOMManager::CheckPorts(int n)
   n = qMin(n, MaxPort);
   if (n <= FHighest)
     return;
+  FKnownBuiltInRead = false;
   for (int i = FHighest + 1; i <= n; ++i)
     if (Exists(i))
       FEntries.append({i, nullptr});
@@ -401,6 +409,7 @@ bool TCOMManager::RecheckPorts()
 {
   const QList<TEntry> old = FEntries;
   QList<TEntry> fresh;
+  FKnownBuiltInRead = false;
   for (int i = 1; i <= FHighest; ++i)
     if (Exists(i))
       fresh.append({i, nullptr});

@@ -244,12 +244,16 @@ private:
   };
   bool Exists(int port) const;
   void CallFeedbacks();
+  // The built-in ports the system knows, read once per scan.
+  QStringList KnownBuiltInPorts() const;
 
   int FHighest = 0;
   QList<TEntry> FEntries;
   QMap<int, QString> FTable;
   QList<TFeedbackProc> FFeedbacks;
   QTimer* FPoll;
+  mutable QStringList FKnownBuiltIn;
+  mutable bool FKnownBuiltInRead = false;
 };
 
 // The process's port watcher; made by the package's init, freed by its fini.
