@@ -37,5 +37,9 @@ merovane_add_test(FennoriaDbTests
     tests/FennoriaToolsTest.cpp
     tests/FennoriaPeerTest.cpp
     tests/SportDataModuleUnitTest.cpp
+    tests/ManagedLocalDatabaseTest.cpp
+    tests/SportQueryThreadTest.cpp
+    tests/DBLoginFormUnitTest.cpp
+    tests/SportEventLogTest.cpp
   DEPENDS Fennoria
   FIXTURES pg)

@@ -106,11 +106,17 @@ bool IsPostgresProcess(qint64 pid)
     return false;
   if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
     return false;
-  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-  if (!comm.open(QIODevice::ReadOnly))
+  // /proc/<pid>/stat: "pid (name) state ..."; a zombie has ended already.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
     return false;
-  const QByteArray name = comm.readAll().trimmed();
-  return name.startsWith("postgres") || name.startsWith("postmaster");
+  const QByteArray line = stat.readAll();
+  const int open = line.indexOf('('), close = line.lastIndexOf(')');
+  if (open < 0 || close < open || close + 2 >= line.size())
+    return false;
+  const QByteArray name = line.mid(open + 1, close - open - 1);
+  const char state = line.at(close + 2);
+  return state != 'Z' && state != 'X' && (name.startsWith("postgres") || name.startsWith("postmaster"));
 }
 
 } // namespace
