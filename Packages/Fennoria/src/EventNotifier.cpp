@@ -3,6 +3,7 @@
 #include "AnsiCodec.h"
 #include "Connector.h"
 #include "FennoriaGlobals.h"
+#include "FennoriaTools.h"
 #include "LineProtocol.h"
 #include "Logging.h"
 #include "MemIniFile.h"
@@ -13,7 +14,6 @@
 #include "UdpBroadcastConnector.h"
 
 #include <QDateTime>
-#include <QSysInfo>
 #include <QUuid>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -495,5 +495,6 @@ void TEventNotifier::LogRefused(TEventLineCodec::TVerdict verdict, const QByteAr
 
 void TEventNotifier::OnPing(quint32 eventType, const QStringList& params)
 {
-  RaiseGlobalEvent(APP_PONG, {QSysInfo::machineHostName()}, GEF_NO_LOCAL, nullptr);
+  // The answer goes on the wire only.
+  RaiseGlobalEvent(APP_PONG, {FennoriaTools::GetComputerName()}, GEF_NO_LOCAL, nullptr);
 }

@@ -3,6 +3,7 @@
 // authenticated wire line (format, refused lines, replays).
 #include "Connector.h"
 #include "EventNotifier.h"
+#include "FennoriaTools.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -403,7 +404,7 @@ TEST(EventNotifierReceive, DeliveryAndHandlerErrors)
   a.RaiseGlobalEvent(APP_PING, {"PC-A"}, GEF_NO_LOCAL, nullptr);
   b.OnBroadCastReceive(a.LastLine().constData(), quint32(a.LastLine().size()));
   EXPECT_EQ(r.Calls, QStringList({"any:FFFF0000:PC-A"}));
-  EXPECT_TRUE(b.LastLine().contains("|FFFF0001|")) << b.LastLine().constData();
+  EXPECT_TRUE(b.LastLine().contains("|FFFF0001|" + FennoriaTools::GetComputerName().toLatin1() + '|')) << b.LastLine().constData();
 }
 
 // The receive path is hooked into every connection of the transport, also
