@@ -1,11 +1,21 @@
-# The window bases of the document windows, the core's own menu commands and
-# the message log window.
+# The window bases of the document windows, the dataset they work on, the
+# core's own menu commands and the message log window.
 target_sources(Fennoria PRIVATE
   src/SportMdiFormUnit.cpp
   src/SportMdiDbFormUnit.cpp
   src/SportFormSingletonMenuItemPlugin.cpp
-  src/SportMessageLogFormUnit.cpp)
+  src/SportMessageLogFormUnit.cpp
+  src/SportDialogs.cpp
+  src/SportDataset.cpp
+  src/SportMdiBrowseDatasetFormUnit.cpp
+  src/FennoriaEventEditorFormUnit.cpp
+  src/SportEventSelectFormUnit.cpp)
 
 merovane_add_test(FennoriaWindowTests
   SOURCES tests/SportMdiFormTest.cpp
   DEPENDS Fennoria)
+
+merovane_add_test(FennoriaWindowDbTests
+  SOURCES tests/DbTestFixture.cpp tests/SportBrowseFormTest.cpp
+  DEPENDS Fennoria
+  FIXTURES pg)

@@ -10,6 +10,7 @@
 #include "PackageLoader.h"
 #include "PlugIns.h"
 #include "SportDataModuleUnit.h"
+#include "SportEventSelectFormUnit.h"
 #include "SportMenuPlugins.h"
 
 #include <QDir>
@@ -41,6 +42,7 @@ void RegisterFennoriaInit()
   AppExpertMode = AppIniFile->ReadBool(SectionApplication, KeyExpertMode, false);
   SportDataModule = new TSportDataModule();
   AppPlugIns->RegisterPlugInAndClass(TSportEventSelectMenuItemPlugin::StaticClass());
+  ClassRegistry::RegisterClass(TSportEventSelectForm::StaticClass());
   SportDataModule->SplashMessage(QStringLiteral("Lade Programm-Module"));
 
   ExternalPlugInsManager = new TExternalPlugInManager(AppPlugIns);
@@ -72,6 +74,7 @@ void RegisterFennoriaFini()
   if (AppExpertMode)
     AppPlugIns->UnRegisterPlugIn(TSportEventLogMenuItemPlugin::StaticClass());
   AppEventNotifier->RaiseEvent(APP_PLUGINS_UNLOADING, nullptr);
+  ClassRegistry::UnRegisterClass(TSportEventSelectForm::StaticClass());
   AppPlugIns->UnRegisterPlugIn(TSportEventSelectMenuItemPlugin::StaticClass());
 
   if (ExternalPlugInsManager) {
