@@ -102,6 +102,17 @@ TEST_F(ConnectorListTest, OpenAndCloseRules)
   c.StateListeners().UnRegisterListener(TNotifyEvent(&log, &TStateLog::Changed));
 }
 
+TEST_F(ConnectorListTest, FailingStateListenerStaysInsideTheConnector)
+{
+  TRecordingConnector c;
+  auto failing = TNotifyEvent::FromFunction([](TObject*) { throw Exception("kaputt"); });
+  c.StateListeners().RegisterListener(failing);
+  EXPECT_NO_THROW(c.Open());
+  EXPECT_EQ(c.State(), csConnected);
+  EXPECT_TRUE(c.Active());
+  c.StateListeners().UnRegisterListener(failing);
+}
+
 TEST_F(ConnectorListTest, ConnectionObserversSeeADeletedConnectionBeforeItIsFreed)
 {
   struct TObserver : IListObserver {

@@ -2,6 +2,7 @@
 
 #include "AnsiCodec.h"
 #include "ConnectorProperties.h"
+#include "Logging.h"
 #include "Protocol.h"
 
 MV_DEFINE_CLASS(TConnector)
@@ -107,7 +108,14 @@ void TConnector::SetState(TConnectorState value)
   if (value == FState)
     return;
   FState = value;
-  FStateListeners.Trigger(this);
+  // State changes mostly come from transport events: a listener's failure
+  // is logged, never carried into the event loop.
+  try {
+    FStateListeners.Trigger(this);
+  } catch (const std::exception& e) {
+    static const auto logger = MvLogger("Connector");
+    LOG4CXX_ERROR(logger, Properties()->ConnectorName() << ": state listener failed: " << e.what());
+  }
 }
 
 void TConnector::OnProtocolClassChanged(TObject*) { SetConnectionsProtocol(Properties()->ProtocolClass()); }
