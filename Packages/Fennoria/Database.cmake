@@ -41,5 +41,6 @@ merovane_add_test(FennoriaDbTests
     tests/SportQueryThreadTest.cpp
     tests/DBLoginFormUnitTest.cpp
     tests/SportEventLogTest.cpp
+    tests/SportNeighborsTest.cpp
   DEPENDS Fennoria
   FIXTURES pg)
