@@ -108,6 +108,9 @@ bool RunTool(const QString& program, const QStringList& args, QString* output = 
   return true;
 }
 
+const QString NoDad = QStringLiteral(
+  "echo 0 > /proc/sys/net/ipv6/conf/all/accept_dad && echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad");
+
 QString SelfPath() { return QFile::symLinkTarget(QStringLiteral("/proc/self/exe")); }
 
 TEST(UdpBroadcast, ExchangeInOwnNetworkNamespaces)
@@ -212,7 +215,8 @@ TEST(UdpNetns, DISABLED_Exchange)
   ASSERT_EQ(links.count('\n'), 1) << "not in a fresh network namespace: " << links.toStdString();
 
   ASSERT_TRUE(RunTool("ip", {"link", "set", "lo", "up"}));
-  ASSERT_TRUE(RunTool("sysctl", {"-q", "-w", "net.ipv6.conf.all.accept_dad=0", "net.ipv6.conf.default.accept_dad=0"}));
+  // No duplicate-address detection: link-local addresses are usable at once.
+  ASSERT_TRUE(RunTool("sh", {"-c", NoDad}));
   ASSERT_TRUE(RunTool("ip", {"link", "add", "v0", "type", "veth", "peer", "name", "v1"}));
 
   QProcess peer;
@@ -228,12 +232,11 @@ TEST(UdpNetns, DISABLED_Exchange)
   }));
   const QStringList inPeer{"-t", pid, "-n"};
   // Set before the move: the moved interface takes the defaults of its new namespace.
-  ASSERT_TRUE(RunTool("nsenter", inPeer + QStringList{"sysctl", "-q", "-w", "net.ipv6.conf.all.accept_dad=0",
-                                                      "net.ipv6.conf.default.accept_dad=0"}));
+  ASSERT_TRUE(RunTool("nsenter", inPeer + QStringList{"sh", "-c", NoDad}));
   ASSERT_TRUE(RunTool("ip", {"link", "set", "v1", "netns", pid}));
   ASSERT_TRUE(WaitFor([&] {
     QProcess p;
-    p.start("nsenter", inPeer + QStringList{"sysctl", "-q", "-w", "net.ipv6.conf.v1.accept_dad=0"});
+    p.start("nsenter", inPeer + QStringList{"sh", "-c", "echo 0 > /proc/sys/net/ipv6/conf/v1/accept_dad"});
     return p.waitForFinished(5000) && p.exitCode() == 0;
   }));
   ASSERT_TRUE(RunTool("nsenter", inPeer + QStringList{"ip", "addr", "add", "10.77.0.2/24", "dev", "v1"}));
