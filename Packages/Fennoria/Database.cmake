@@ -44,3 +44,13 @@ merovane_add_test(FennoriaDbTests
     tests/SportNeighborsTest.cpp
   DEPENDS Fennoria
   FIXTURES pg)
+
+# Benchmark of the write paths on the managed local database (not a test:
+# run build/tests/FennoriaDbBenchmark by hand).
+add_executable(FennoriaDbBenchmark tests/FennoriaPeerBenchmark.cpp)
+target_link_libraries(FennoriaDbBenchmark PRIVATE Fennoria)
+target_compile_definitions(FennoriaDbBenchmark PRIVATE MEROVANE_BIN_DIR="${MEROVANE_BIN_DIR}")
+set_target_properties(FennoriaDbBenchmark PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY "${MEROVANE_TEST_BIN_DIR}"
+  BUILD_RPATH "${MEROVANE_BIN_DIR}"
+  AUTOMOC ON)
