@@ -9,13 +9,15 @@ target_sources(Fennoria PRIVATE
   src/SportDataset.cpp
   src/SportMdiBrowseDatasetFormUnit.cpp
   src/FennoriaEventEditorFormUnit.cpp
-  src/SportEventSelectFormUnit.cpp)
+  src/SportEventSelectFormUnit.cpp
+  src/SportQuickSearchFormUnit.cpp
+  src/SportImportBaseFormUnit.cpp)
 
 merovane_add_test(FennoriaWindowTests
   SOURCES tests/SportMdiFormTest.cpp
   DEPENDS Fennoria)
 
 merovane_add_test(FennoriaWindowDbTests
-  SOURCES tests/DbTestFixture.cpp tests/SportBrowseFormTest.cpp
+  SOURCES tests/DbTestFixture.cpp tests/SportBrowseFormTest.cpp tests/SportQuickSearchImportTest.cpp
   DEPENDS Fennoria
   FIXTURES pg)
