@@ -14,6 +14,8 @@
 #include "TcpServerConnector.h"
 #include "TestConnectors.h"
 #include "TestSupport.h"
+#include "ProtocolProperties.h"
+#include "PropertyEditorFrameUnit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +29,39 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A protocol whose settings have an editor frame.
+class TFramedProtocolProperties : public TProtocolProperties {
+  MV_CLASS(TFramedProtocolProperties, TProtocolProperties)
+public:
+  using TProtocolProperties::TProtocolProperties;
+  static QString PropertyEditorClassName() { return "TFramedProtocolFrame"; }
+};
+MV_DEFINE_CLASS(TFramedProtocolProperties)
+
+class TFramedProtocolFrame : public TPropertyEditorFrame {
+  MV_CLASS(TFramedProtocolFrame, TPropertyEditorFrame)
+public:
+  explicit TFramedProtocolFrame(QWidget* parent = nullptr) : TPropertyEditorFrame(parent) {}
+};
+MV_DEFINE_CLASS(TFramedProtocolFrame)
+
+class TFramedProtocol : public TRecordingLineBreakProtocol {
+  MV_CLASS(TFramedProtocol, TRecordingLineBreakProtocol)
+public:
+  using TRecordingLineBreakProtocol::TRecordingLineBreakProtocol;
+  static QString Caption() { return "Framed"; }
+  static const TPropertiesClass* GetPropertiesClass() { return TFramedProtocolProperties::StaticClass(); }
+};
+MV_DEFINE_CLASS(TFramedProtocol)
+
+TFramedProtocolFrame* FramedFrame(QWidget& form)
+{
+  for (auto* w : form.findChildren<QWidget*>())
+    if (auto* f = dynamic_cast<TFramedProtocolFrame*>(w))
+      return f;
+  return nullptr;
+}
 
 class ConnectorWindowsTest : public ::testing::Test {
 protected:
@@ -54,8 +89,8 @@ protected:
   // The connector frame shown now.
   TConnectorPropertiesEditorFrame* ShownFrame(TConnectorListEditForm& form)
   {
-    for (auto* f : form.findChildren<TConnectorPropertiesEditorFrame*>())
-      if (f->isVisibleTo(&form))
+    for (auto* w : form.findChildren<QWidget*>())
+      if (auto* f = dynamic_cast<TConnectorPropertiesEditorFrame*>(w); f && f->isVisibleTo(&form))
         return f;
     return nullptr;
   }
@@ -204,6 +239,35 @@ TEST_F(ConnectorWindowsTest, DeletingIsUndoneByCancelAndDoneByOk)
   form.DeleteConnectorExecute();
   EXPECT_EQ(form.SelectedIndex(), -1);
   EXPECT_FALSE(form.findChild<QAction*>("DeleteConnector")->isEnabled());
+}
+
+TEST_F(ConnectorWindowsTest, ProtocolFrameFollowsTheProtocolChoice)
+{
+  FRegs.Register(IpcPlugIns, TFramedProtocol::StaticClass());
+  ClassRegistry::RegisterClass(TFramedProtocolFrame::StaticClass());
+  auto* server = Own(new TTcpServerConnector());
+  server->Properties()->SetProtocolClass(TFramedProtocol::StaticClass());
+  {
+    TConnectorListEditForm form;
+    form.SetList(&FList);
+    form.show();
+    auto* notAvailable = form.findChild<QLabel*>("NotAvailableLabel");
+    auto* framed = FramedFrame(form);
+    ASSERT_NE(framed, nullptr);
+    EXPECT_TRUE(framed->isVisibleTo(&form));
+    EXPECT_FALSE(notAvailable->isVisibleTo(&form));
+    // The frame edits the copy's protocol settings, not the connector's.
+    EXPECT_NE(framed->Properties(), server->Properties()->ProtocolProperties());
+
+    auto* protocols = ShownFrame(form)->findChild<QComboBox*>("ProtocolComboBox");
+    protocols->setCurrentIndex(protocols->findText("Test lines"));
+    EXPECT_EQ(FramedFrame(form), nullptr);
+    EXPECT_TRUE(notAvailable->isVisibleTo(&form));
+    protocols->setCurrentIndex(protocols->findText("Framed"));
+    ASSERT_NE(FramedFrame(form), nullptr);
+    EXPECT_TRUE(FramedFrame(form)->isVisibleTo(&form));
+  }
+  ClassRegistry::UnRegisterClass(TFramedProtocolFrame::StaticClass());
 }
 
 TEST_F(ConnectorWindowsTest, SerialFrameStoresDataBits)

@@ -27,6 +27,7 @@ void ShowError(QWidget* parent, const QString& text);
 } // namespace ConnectorEditMessages
 
 class TConnectorPropertiesEditorFrame : public TPropertyEditorFrame {
+  Q_OBJECT
   MV_CLASS(TConnectorPropertiesEditorFrame, TPropertyEditorFrame)
 public:
   explicit TConnectorPropertiesEditorFrame(QWidget* parent = nullptr);
@@ -60,6 +61,7 @@ private:
 };
 
 class TComConnectorPropertiesEditorFrame : public TConnectorPropertiesEditorFrame {
+  Q_OBJECT
   MV_CLASS(TComConnectorPropertiesEditorFrame, TConnectorPropertiesEditorFrame)
 public:
   explicit TComConnectorPropertiesEditorFrame(QWidget* parent = nullptr);
@@ -82,6 +84,7 @@ private:
 };
 
 class TFileConnectorPropertiesEditorFrame : public TConnectorPropertiesEditorFrame {
+  Q_OBJECT
   MV_CLASS(TFileConnectorPropertiesEditorFrame, TConnectorPropertiesEditorFrame)
 public:
   explicit TFileConnectorPropertiesEditorFrame(QWidget* parent = nullptr);
@@ -97,6 +100,7 @@ private:
 };
 
 class TIpConnectorPropertiesEditorFrame : public TConnectorPropertiesEditorFrame {
+  Q_OBJECT
   MV_CLASS(TIpConnectorPropertiesEditorFrame, TConnectorPropertiesEditorFrame)
 public:
   explicit TIpConnectorPropertiesEditorFrame(QWidget* parent = nullptr);
@@ -108,6 +112,7 @@ protected:
 };
 
 class TTcpServerConnectorPropertiesEditorFrame : public TIpConnectorPropertiesEditorFrame {
+  Q_OBJECT
   MV_CLASS(TTcpServerConnectorPropertiesEditorFrame, TIpConnectorPropertiesEditorFrame)
 public:
   explicit TTcpServerConnectorPropertiesEditorFrame(QWidget* parent = nullptr);
@@ -121,6 +126,7 @@ private:
 };
 
 class TTCPClientConnectorPropertiesEditorFrame : public TConnectorPropertiesEditorFrame {
+  Q_OBJECT
   MV_CLASS(TTCPClientConnectorPropertiesEditorFrame, TConnectorPropertiesEditorFrame)
 public:
   explicit TTCPClientConnectorPropertiesEditorFrame(QWidget* parent = nullptr);
