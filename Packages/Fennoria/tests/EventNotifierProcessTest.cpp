@@ -151,7 +151,11 @@ TEST_F(EventBusTcpTest, BothDirectionsFlagsAndUmlauts)
 TEST_F(EventBusTcpTest, InactiveBusAndOtherRegatta)
 {
   // The other process inactive: it closes its connection and hears nothing.
+  // Raise only once it has taken the command, or the line may overtake it.
+  const auto activeCommandsDone = [&] { return Peer.Lines.count(QStringLiteral("done\tactive")); };
+  const auto doneBefore = activeCommandsDone();
   Peer.Command(QStringLiteral("active\t0"));
+  ASSERT_TRUE(Peer.WaitFor([&] { return activeCommandsDone() > doneBefore; }, 10000));
   Bus->RaiseGlobalEvent(RO_WEIGH_LOG_ITEM, {QStringLiteral("while inactive")}, 0, nullptr);
   Peer.Command(QStringLiteral("active\t1"));
   ASSERT_TRUE(Peer.WaitFor([&] { return Peer.Lines.count(QStringLiteral("state\t3")) >= 2; }, 10000));
