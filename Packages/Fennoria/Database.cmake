@@ -12,7 +12,8 @@ target_sources(Fennoria PRIVATE
   src/SportSplashThreadUnit.cpp
   src/SportInfo.cpp
   src/FennoriaTools.cpp
-  src/DBLoginFormUnit.cpp)
+  src/DBLoginFormUnit.cpp
+  src/SportMessageDlgFormUnit.cpp)
 target_link_libraries(Fennoria PUBLIC Qt6::Sql)
 
 # Data/SQL/*.sql -> bin/Data/SQL, so the program finds its scripts beside itself.
@@ -42,6 +43,7 @@ merovane_add_test(FennoriaDbTests
     tests/DBLoginFormUnitTest.cpp
     tests/SportEventLogTest.cpp
     tests/SportNeighborsTest.cpp
+    tests/SportMessageDlgFormUnitTest.cpp
   DEPENDS Fennoria
   FIXTURES pg)
 

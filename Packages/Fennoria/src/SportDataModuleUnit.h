@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -111,6 +112,15 @@ public:
   bool LoadInitialDbBackup();
   QString InitialScriptFileName() const;
   QString GetServerVersion();
+  // Restores a backup file (pg_dump's custom format) into the database of
+  // Params, replacing its objects, in one transaction (all or nothing).
+  // Raises Exception with pg_restore's message when it fails.
+  static void RestoreDatabase(const TDbConnectionParams& params, const QString& fileName);
+  // Arguments and environment with which PostgreSQL's programs (pg_dump,
+  // pg_restore) reach the database of Params; the password goes into the
+  // environment, never onto the command line.
+  static QStringList PgToolArguments(const TDbConnectionParams& params);
+  static QProcessEnvironment PgToolEnvironment(const TDbConnectionParams& params);
 
   static QString MainConnectionName() { return QStringLiteral("Merovane"); }
   // The calling thread's connection (see above).

@@ -12,7 +12,10 @@
 #include "SportDataModuleUnit.h"
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQueryModel>
 #include <csignal>
 #include <thread>
@@ -395,4 +398,62 @@ TEST(PasswordServer, PasswordComesFromThePasswordFileAndIsStoredThereOnly)
   delete SportDataModule;
   SportDataModule = nullptr;
   qunsetenv("PGPASSFILE");
+}
+
+TEST_F(TModuleTest, RestoreReplacesTheDatabaseFromABackupInOneGo)
+{
+  const QString name = NewName("restore");
+  CloneSchema(name);
+  const TDbConnectionParams p = ServerParams(name);
+  ASSERT_TRUE(SportDataModule->TryConnect(p));
+  SportDataModule->CommitSQL(TSqlStatement("INSERT INTO Club (Club_Name) VALUES (?)", {"Vorher"}));
+
+  TestSupport::TKeptTempDir tmp;
+  const QString backup = tmp.FilePath("regatta.backup");
+  QProcess dump;
+  dump.setProcessEnvironment(TSportDataModule::PgToolEnvironment(p));
+  dump.start(TManagedLocalDatabase::BinDirectory() + "/pg_dump",
+             TSportDataModule::PgToolArguments(p) + QStringList({"--format=custom", "--file=" + backup}));
+  ASSERT_TRUE(dump.waitForFinished(60000));
+  ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+
+  SportDataModule->CommitSQL(TSqlStatement("UPDATE Club SET Club_Name = ?", {"Nachher"}));
+  SportDataModule->CommitSQL(TSqlStatement("CREATE TABLE added_later (x int)"));
+  SportDataModule->Disconnect();
+  TSportDataModule::RestoreDatabase(p, backup);
+  ASSERT_TRUE(SportDataModule->TryConnect(p));
+  EXPECT_EQ(SportDataModule->FetchColumn(TSqlStatement("SELECT Club_Name FROM Club"), 0), QStringList({"Vorher"}));
+  EXPECT_EQ(SportDataModule->FetchColumn(TSqlStatement("SELECT Nation_IOC_Code FROM Nation WHERE Nation_IOC_Code = ?", {"ger"}), 0),
+            QStringList({"GER"}));
+
+  // A broken backup changes nothing.
+  QFile broken(tmp.FilePath("broken.backup"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("PGDMP garbage");
+  broken.close();
+  SportDataModule->Disconnect();
+  EXPECT_THROW(TSportDataModule::RestoreDatabase(p, broken.fileName()), Exception);
+  EXPECT_THROW(TSportDataModule::RestoreDatabase(p, tmp.FilePath("missing")), Exception);
+  ASSERT_TRUE(SportDataModule->TryConnect(p));
+  EXPECT_EQ(SportDataModule->FetchColumn(TSqlStatement("SELECT Club_Name FROM Club"), 0), QStringList({"Vorher"}));
+}
+
+TEST_F(TModuleTest, SplashShowsTheStepUntilTheFirstConnectIsOver)
+{
+  SportDataModule->SplashMessage("Lade Erweiterungen");
+  EXPECT_EQ(SportDataModule->LastSplashMessage(), "Lade Erweiterungen");
+  QWidget* splash = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "SplashWindow")
+      splash = w;
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->isVisible());
+  Ui.LoginResult = crSkip;
+  AppIniFile->WriteString(DBConnectionIni::Section, DBConnectionIni::KeyServer, ServerParams().Server);
+  AppIniFile->WriteInteger(DBConnectionIni::Section, DBConnectionIni::KeyPort, ServerParams().Port);
+  AppIniFile->WriteString(DBConnectionIni::Section, DBConnectionIni::KeyDatabase, "mv_none_here");
+  EXPECT_EQ(SportDataModule->Connect(true), crSkip);
+  EXPECT_EQ(SportDataModule->LastSplashMessage(), "Verbinde mit Datenbank");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_NE(w->objectName(), "SplashWindow");
 }
