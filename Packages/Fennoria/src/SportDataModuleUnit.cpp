@@ -60,6 +60,19 @@ thread_local TThreadConnection ThreadConnection;
 
 QMutex ParamsLock;
 
+// Raises a local event; a handler's error is logged here, so that it never
+// leaves the module half connected or reaches the event loop.
+void RaiseLocal(quint32 code, TObject* sender)
+{
+  if (!AppEventNotifier)
+    return;
+  try {
+    AppEventNotifier->RaiseEvent(code, sender);
+  } catch (const std::exception& e) {
+    LOG4CXX_ERROR(Logger(), "Fehler in einem Empfänger des Ereignisses " << code << ": " << e.what());
+  }
+}
+
 } // namespace
 
 // ---- user interface ---------------------------------------------------------
@@ -360,18 +373,20 @@ void TSportDataModule::AfterConnect(const std::function<void()>& onConnect)
 
   try {
     EnsureBusKey();
-    OpenTables();
   } catch (const EDatabaseError& e) {
     // A schema without MetaData is an old one: the level check of the
     // rowing domain patches it and the key follows on the next connect.
-    LOG4CXX_WARN(Logger(), "Nach dem Verbinden: " << e.Message());
+    LOG4CXX_WARN(Logger(), "Schlüssel des Ereignisbusses nicht lesbar: " << e.Message());
+  }
+  try {
     OpenTables();
+  } catch (const EDatabaseError& e) {
+    LOG4CXX_ERROR(Logger(), "Veranstaltungen nicht lesbar: " << e.Message());
   }
 
   if (onConnect)
     onConnect();
-  if (AppEventNotifier)
-    AppEventNotifier->RaiseEvent(APP_DB_CONNECTED, nullptr);
+  RaiseLocal(APP_DB_CONNECTED, nullptr);
   if (!FConnected)
     return; // a handler of event 16 closed it again
   FNapTimer.start();
@@ -622,11 +637,9 @@ void TSportDataModule::DoDisconnect(bool lost)
   CloseTables();
   Db::RemoveConnection(MainConnectionName());
   FConnected = false;
-  if (AppEventNotifier) {
-    AppEventNotifier->RaiseEvent(APP_DB_DISCONNECTED, nullptr);
-    if (lost)
-      AppEventNotifier->RaiseEvent(APP_DB_CONNECTION_LOST, nullptr);
-  }
+  RaiseLocal(APP_DB_DISCONNECTED, nullptr);
+  if (lost)
+    RaiseLocal(APP_DB_CONNECTION_LOST, nullptr);
 }
 
 void TSportDataModule::ConnectionLost()
@@ -838,10 +851,9 @@ void TSportDataModule::SetCurrentEventByID(int id, bool force)
   if (row < 0)
     row = FEventTable->rowCount() - 1;
   FCurrentEventRow = row;
-  if (AppEventNotifier) {
+  if (AppEventNotifier)
     AppEventNotifier->SetGlobalPrefix(GenerateGlobalPrefix());
-    AppEventNotifier->RaiseEvent(APP_EVENT_CHANGED, this);
-  }
+  RaiseLocal(APP_EVENT_CHANGED, this);
   AnnounceSelf(); // under the new prefix
 }
 
@@ -879,7 +891,11 @@ void TSportDataModule::AnnounceSelf()
   if (!AppEventNotifier)
     return;
   const QString code = FSportInfo ? FSportInfo->GetCode() : QString();
-  AppEventNotifier->RaiseGlobalEvent(APP_NEIGHBOR_ANNOUNCE, {InstanceName(), code}, 0, nullptr);
+  try {
+    AppEventNotifier->RaiseGlobalEvent(APP_NEIGHBOR_ANNOUNCE, {InstanceName(), code}, 0, nullptr);
+  } catch (const std::exception& e) {
+    LOG4CXX_ERROR(Logger(), "Fehler beim Ankündigen: " << e.what());
+  }
 }
 
 void TSportDataModule::UnannounceSelf()
@@ -888,7 +904,11 @@ void TSportDataModule::UnannounceSelf()
   if (!AppEventNotifier)
     return;
   const QString code = FSportInfo ? FSportInfo->GetCode() : QString();
-  AppEventNotifier->RaiseGlobalEvent(APP_NEIGHBOR_UNANNOUNCE, {InstanceName(), code}, 0, nullptr);
+  try {
+    AppEventNotifier->RaiseGlobalEvent(APP_NEIGHBOR_UNANNOUNCE, {InstanceName(), code}, 0, nullptr);
+  } catch (const std::exception& e) {
+    LOG4CXX_ERROR(Logger(), "Fehler beim Ankündigen: " << e.what());
+  }
 }
 
 void TSportDataModule::OnNeighborEvent(quint32 eventType, const QStringList& params)
@@ -898,11 +918,10 @@ void TSportDataModule::OnNeighborEvent(quint32 eventType, const QStringList& par
   const QString name = params.at(0);
   if (eventType == APP_NEIGHBOR_ANNOUNCE) {
     FNeighbors.insert(name.toLower(), qMakePair(name, QDateTime::currentDateTime()));
-    if (AppEventNotifier)
-      AppEventNotifier->RaiseEvent(APP_NEIGHBORS_CHANGED, this);
+    RaiseLocal(APP_NEIGHBORS_CHANGED, this);
   } else if (eventType == APP_NEIGHBOR_UNANNOUNCE) {
-    if (FNeighbors.remove(name.toLower()) > 0 && AppEventNotifier)
-      AppEventNotifier->RaiseEvent(APP_NEIGHBORS_CHANGED, this);
+    if (FNeighbors.remove(name.toLower()) > 0)
+      RaiseLocal(APP_NEIGHBORS_CHANGED, this);
   } else if (eventType == APP_PING) {
     AnnounceSelf();
   }
@@ -925,8 +944,8 @@ bool TSportDataModule::PruneNeighbors(const QDateTime& now)
 
 void TSportDataModule::NeighborTimerTick()
 {
-  if (PruneNeighbors(QDateTime::currentDateTime()) && AppEventNotifier)
-    AppEventNotifier->RaiseEvent(APP_NEIGHBORS_CHANGED, nullptr);
+  if (PruneNeighbors(QDateTime::currentDateTime()))
+    RaiseLocal(APP_NEIGHBORS_CHANGED, nullptr);
   AnnounceSelf();
 }
 
