@@ -1,6 +1,7 @@
 #include "MainFormUnit.h"
 
 #include "ArgParse.h"
+#include "BackupRestoreFormUnit.h"
 #include "Connector.h"
 #include "ConnectorList.h"
 #include "Download.h"
@@ -10,6 +11,7 @@
 #include "IpcStatusFormUnit.h"
 #include "MainAboutFormUnit.h"
 #include "MainFormTools.h"
+#include "MainMaintenanceFormUnit.h"
 #include "MainPluginManagerFormUnit.h"
 #include "MemIniFile.h"
 #include "MemoDialog.h"
@@ -138,6 +140,14 @@ void TMainForm::CreateActions()
           &TMainForm::DBConnect);
   connect(NewAction("acDBDisconnect", QStringLiteral("Datenbankverbindung trennen"), db), &QAction::triggered, this,
           &TMainForm::DBDisconnect);
+  connect(NewAction("acBackupRestore", QStringLiteral("Sichern && Wiederherstellen"), db), &QAction::triggered, this, [this] {
+    TBackupRestoreForm dialog(this);
+    dialog.exec();
+  });
+  connect(NewAction("acMaintenance", QStringLiteral("Datenbankwartung"), db), &QAction::triggered, this, [this] {
+    TMainMaintenanceForm dialog(this);
+    dialog.exec();
+  });
   QAction* exit = NewAction("actExit", QStringLiteral("&Beenden"), QStringLiteral("Datei"));
   exit->setToolTip(QStringLiteral("Beenden"));
   exit->setStatusTip(QStringLiteral("Das Programm beenden"));
@@ -192,10 +202,8 @@ void TMainForm::CreateMenu()
   file->addAction(action("acDBConnect"));
   file->addAction(action("acDBDisconnect"));
   file->addSeparator();
-  if (QAction* a = action("acBackupRestore"))
-    file->addAction(a);
-  if (QAction* a = action("acMaintenance"))
-    file->addAction(a);
+  file->addAction(action("acBackupRestore"));
+  file->addAction(action("acMaintenance"));
   file->addSeparator();
   file->addAction(action("actExit"));
 
