@@ -19,6 +19,8 @@
 #include "NeighborListFormUnit.h"
 #include "PlugIns.h"
 #include "SportDataModuleUnit.h"
+#include "SportDialogs.h"
+#include "SportEventLog.h"
 #include "SportMdiDbFormUnit.h"
 #include "TermsOfUse.h"
 #include "VersionTools.h"
@@ -68,6 +70,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     AppEventNotifier->RegisterHandler(APP_DB_CONNECTED, TNotifyEvent(this, &TMainForm::OnConnectionChanged), this);
     AppEventNotifier->RegisterHandler(APP_DB_DISCONNECTED, TNotifyEvent(this, &TMainForm::OnConnectionChanged), this);
     AppEventNotifier->RegisterHandler(APP_DB_CONNECTION_LOST, TNotifyEvent(this, &TMainForm::OnConnectionChanged), this);
+    // In expert mode the message log records every global event.
+    if (AppExpertMode && AppEventLog)
+      AppEventNotifier->RegisterGlobalHandler(APP_ANY_EVENT, TGlobalEventNotifyEvent(AppEventLog, &TSportEventLog::OnGlobalEvent),
+                                              this);
   }
 
   findChild<QAction*>(QStringLiteral("actCreateExternalWindows"))->setChecked(!NewFormsAsMDIChilds);
@@ -86,7 +92,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
   if (SportDataModule) {
     if (noConnect)
       SportDataModule->HideSplashWindow();
-    else if (SportDataModule->Connect(false) == crCancel)
+    else if (!SportDataModule->Connected() && SportDataModule->Connect(false) == crCancel)
       FTerminateRequested = true;
   }
 
@@ -113,9 +119,13 @@ TMainForm::~TMainForm()
   FNeighborMonitor = nullptr;
   delete FIpcStatusForm;
   FIpcStatusForm = nullptr;
-  if (AppEventNotifier)
+  if (AppEventNotifier) {
     for (quint32 code : {APP_NEIGHBORS_CHANGED, APP_EVENT_CHANGED, APP_DB_CONNECTED, APP_DB_DISCONNECTED, APP_DB_CONNECTION_LOST})
       AppEventNotifier->UnRegisterHandler(code, this);
+    if (AppEventLog)
+      AppEventNotifier->UnRegisterGlobalHandler(APP_ANY_EVENT, TGlobalEventNotifyEvent(AppEventLog, &TSportEventLog::OnGlobalEvent),
+                                                this);
+  }
   qDeleteAll(FPlugInActions);
   FPlugInActions.clear();
   for (TSportMdiForm* form : TSportMdiForm::OpenForms())
@@ -501,9 +511,7 @@ void TMainForm::DBDisconnect()
     if (form->InheritsFrom(TSportMdiDbForm::StaticClass()))
       dbForms << form;
   if (!dbForms.isEmpty()) {
-    if (QMessageBox::question(this, MainTexts::ProductName, MainTexts::DisconnectQuestion,
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)
-        != QMessageBox::Yes)
+    if (SportAskYesNoCancel(this, MainTexts::DisconnectQuestion) != QMessageBox::Yes)
       return;
     for (TSportMdiForm* form : dbForms)
       delete form;
