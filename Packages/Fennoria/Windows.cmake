@@ -15,7 +15,7 @@ target_sources(Fennoria PRIVATE
 
 merovane_add_test(FennoriaWindowTests
   SOURCES tests/SportMdiFormTest.cpp
-  DEPENDS Fennoria)
+  DEPENDS Fennoria Qt6::Test)
 
 merovane_add_test(FennoriaWindowDbTests
   SOURCES tests/DbTestFixture.cpp tests/SportBrowseFormTest.cpp tests/SportQuickSearchImportTest.cpp

@@ -10,6 +10,8 @@
 #include "SportMdiDbFormUnit.h"
 #include "SportMenuPlugins.h"
 #include "SportMessageLogFormUnit.h"
+#include "SportMdiBrowseDatasetFormUnit.h"
+#include "FennoriaEventEditorFormUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,6 +199,59 @@ TEST_F(SportMdiFormTest, MessageLogShowsPastAndNewEntriesAndLetsGoWhenClosed)
   ASSERT_TRUE(form.isNull());
   AppEventLog->OnGlobalEvent(0x1001, {"6"}); // no window left to tell
   EXPECT_EQ(AppEventLog->Count(), 3);
+}
+
+class TSortOnlyList : public TSportMdiBrowseDatasetForm {
+public:
+  TSortOnlyList() { BrowseTree()->setHeaderLabels({"A", "B"}); }
+  void Add(const QString& a, const QString& b)
+  {
+    QTreeWidgetItem* node = NewNode();
+    node->setText(0, a);
+    node->setText(1, b);
+    BrowseTree()->addTopLevelItem(node);
+  }
+  QStringList Rows() const
+  {
+    QStringList rows;
+    for (int i = 0; i < BrowseTree()->topLevelItemCount(); ++i)
+      rows << BrowseTree()->topLevelItem(i)->text(0) + BrowseTree()->topLevelItem(i)->text(1);
+    return rows;
+  }
+  void Sort(int column) { BrowseTree()->sortItems(column, Qt::AscendingOrder); }
+};
+
+TEST_F(SportMdiFormTest, EqualTextsInTheSortColumnAreOrderedByTheNextColumnCaseSensitively)
+{
+  TSortOnlyList list;
+  list.show(); // the first activation fills the (here empty) list
+  EXPECT_FALSE(list.findChild<QAction*>("EditRecordAction")->isEnabled());
+  list.Add("b", "2");
+  list.Add("a", "9");
+  list.Add("b", "1");
+  list.Sort(0);
+  EXPECT_EQ(list.Rows(), QStringList({"a9", "b1", "b2"}));
+  list.Sort(1);
+  EXPECT_EQ(list.Rows(), QStringList({"b1", "b2", "a9"}));
+  // Without an editor class adding does nothing.
+  list.findChild<QAction*>("AddRecordAction")->trigger();
+  EXPECT_EQ(list.Rows().size(), 3);
+}
+
+TEST_F(SportMdiFormTest, EnterInTheEventDialogMovesOnInsteadOfClosing)
+{
+  TFennoriaEventEditorForm dialog;
+  dialog.show();
+  dialog.activateWindow();
+  auto* title = dialog.findChild<QLineEdit*>("dbeTitle");
+  title->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(title->hasFocus());
+  QTest::keyClick(title, Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), 0);
+  EXPECT_FALSE(title->hasFocus());
+  EXPECT_TRUE(dialog.findChild<QLineEdit*>("dbeSubTitle")->hasFocus());
 }
 
 } // namespace
