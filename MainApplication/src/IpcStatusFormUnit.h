@@ -1,22 +1,22 @@
 #pragma once
-// The connector status window "Verbindungen": the user's device connectors
-// with their state; a double click opens them all. Closing hides it.
+// The connector status window "Verbindungen": the status control over the
+// user's device connectors; a double click on it opens them all. It stays
+// on top, sizes itself to the control, and closing only hides it.
 #include <QWidget>
 
-class QTreeWidget;
-class QTimer;
+class TConnectorListStatusCtrl;
 
 class TIpcStatusForm : public QWidget {
   Q_OBJECT
 public:
   explicit TIpcStatusForm(QWidget* parent = nullptr);
-  void Refresh();
+  ~TIpcStatusForm() override;
+  TConnectorListStatusCtrl* StatusCtrl() const { return FCtrl; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  QTreeWidget* FList;
-  QTimer* FTimer;
+  TConnectorListStatusCtrl* FCtrl;
 };

@@ -14,12 +14,12 @@
 #include "MainMaintenanceFormUnit.h"
 #include "MainPluginManagerFormUnit.h"
 #include "MemIniFile.h"
-#include "MemoDialog.h"
 #include "MenuItemPlugIn.h"
 #include "NeighborListFormUnit.h"
 #include "PlugIns.h"
 #include "SportDataModuleUnit.h"
 #include "SportDialogs.h"
+#include "SportMessageDlgFormUnit.h"
 #include "SportEventLog.h"
 #include "SportMdiDbFormUnit.h"
 #include "TermsOfUse.h"
@@ -529,10 +529,10 @@ void TMainForm::ShowConnectionInfo()
     version = SportDataModule->GetServerVersion();
   } catch (const Exception&) {
   }
-  ShowMainMemoText(this, ConnectionInfoLines(SportDataModule->ConnectionParams(), version).join(u'\n'), false);
+  ShowMemoMessage(ConnectionInfoLines(SportDataModule->ConnectionParams(), version).join(u'\n'));
 }
 
-void TMainForm::ShowTermsOfUse() { ShowMainMemoText(this, TermsOfUseText(), true); }
+void TMainForm::ShowTermsOfUse() { ShowMemoMessage(TermsOfUseText(), smdWrap); }
 
 void TMainForm::ShowAbout()
 {

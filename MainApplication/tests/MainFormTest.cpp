@@ -22,6 +22,10 @@
 #include "VersionTools.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include "ConnectorListStatusCtrl.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QDir>
@@ -201,6 +205,10 @@ TEST_F(MainFormTest, StatusBarShowsTheStateWithoutConnection)
   TIpcStatusForm* ipc = Form->IpcStatusForm();
   ASSERT_NE(ipc, nullptr);
   Form->PanelDoubleClicked(TMainForm::spConnectors, false);
+  EXPECT_EQ(Form->IpcStatusForm(), ipc);
+  EXPECT_EQ(ipc->StatusCtrl()->List(), AppConnectors);
+  ipc->close(); // only hides
+  EXPECT_FALSE(ipc->isVisible());
   EXPECT_EQ(Form->IpcStatusForm(), ipc);
 }
 
@@ -439,6 +447,13 @@ TEST_F(MainFormTest, IntercomMonitorKeepsTheNewestHundredLines)
   ASSERT_EQ(list->count(), 100);
   EXPECT_TRUE(list->item(0)->text().endsWith("00002000 | 101"));
   EXPECT_TRUE(list->item(99)->text().endsWith("00002000 | 2"));
+
+  // A double click on the log copies every line, newest first.
+  monitor.show();
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  const QStringList copied = QApplication::clipboard()->text().split('\n');
+  ASSERT_EQ(copied.size(), 100);
+  EXPECT_EQ(copied.first(), list->item(0)->text());
 }
 
 TEST_F(MainFormTest, PlugInManagerListsPackagesWithoutLoadingThemAndKeepsUnknownFiles)
