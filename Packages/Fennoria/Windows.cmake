@@ -19,5 +19,5 @@ merovane_add_test(FennoriaWindowTests
 
 merovane_add_test(FennoriaWindowDbTests
   SOURCES tests/DbTestFixture.cpp tests/SportBrowseFormTest.cpp tests/SportQuickSearchImportTest.cpp
-  DEPENDS Fennoria
+  DEPENDS Fennoria Qt6::Test
   FIXTURES pg)

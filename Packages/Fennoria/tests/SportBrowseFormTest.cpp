@@ -13,6 +13,7 @@
 #include "SportEventSelectFormUnit.h"
 #include "SportInfo.h"
 #include "SportMdiBrowseDatasetFormUnit.h"
+#include "SportMenuPlugins.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -282,8 +283,14 @@ TEST_F(TBrowseDbTest, EventListOpensEditsAndDeletesTheCurrentEvent)
   const auto onModified = TGlobalEventNotifyEvent::FromFunction([&](quint32, const QStringList& a) { modified << a; });
   AppEventNotifier->RegisterGlobalHandler(APP_EVENT_MODIFIED, onModified, this);
 
-  auto* list = new TSportEventSelectForm();
-  ShowSportForm(list);
+  // The core's menu command opens the list registered under the sport's name.
+  ClassRegistry::RegisterClass(TSportEventSelectForm::StaticClass());
+  TMenuItemPlugInAction command(nullptr, TSportEventSelectMenuItemPlugin::StaticClass());
+  command.ExecutePlugIn();
+  ClassRegistry::UnRegisterClass(TSportEventSelectForm::StaticClass());
+  ASSERT_EQ(TSportMdiForm::OpenForms().size(), 1);
+  auto* list = dynamic_cast<TSportEventSelectForm*>(TSportMdiForm::OpenForms().first());
+  ASSERT_NE(list, nullptr);
   QTreeWidget* tree = list->BrowseTree();
   ASSERT_EQ(tree->topLevelItemCount(), 3);
   // Newest first by start date.

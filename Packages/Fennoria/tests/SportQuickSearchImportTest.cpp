@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -101,6 +102,17 @@ TEST_F(TPickerDbTest, PrefixAndFuzzySearchOverMasterAndDetail)
   EXPECT_EQ(picker.GetSelectedFieldValue(true), "MM");
   edit->setText("   "); // blanks show every entry again
   EXPECT_EQ(VisibleMasters(tree).size(), 4);
+
+  // Up and Down move among the visible entries only; Enter closes with OK.
+  edit->setText("MÄNNER");
+  QTest::keyClick(edit, Qt::Key_Down);
+  EXPECT_EQ(picker.GetSelectedFieldValue(true), "SM");
+  QTest::keyClick(edit, Qt::Key_Down); // the last visible one stays
+  EXPECT_EQ(picker.GetSelectedFieldValue(true), "SM");
+  QTest::keyClick(edit, Qt::Key_Up);
+  EXPECT_EQ(picker.GetSelectedFieldValue(true), "MM");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(picker.result(), QDialog::Accepted);
 
   const int sf = Db::SelectValue(Conn(), "SELECT AgeClass_ID FROM AgeClass WHERE AgeClass_Abbr = 'SF'").toInt();
   picker.SetPreselection(sf);
