@@ -169,8 +169,8 @@ QString TManagedLocalDatabase::BinDirectory()
 QString TManagedLocalDatabase::DefaultRoot(const QString& appDataDirectory)
 {
   const QString dir = QDir::cleanPath(appDataDirectory);
-  if (IsRoot() && (dir == QLatin1String("/root") || dir.startsWith(QLatin1String("/root/")))) {
-    // The server account cannot enter /root.
+  if (IsRoot()) {
+    // The server account cannot enter /root, nor most folders of other users.
     const QByteArray hash = QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("/var/lib/merovane/") + QString::fromLatin1(hash);
   }

@@ -48,7 +48,8 @@ public:
   // The folder of the PostgreSQL programs (pg_config --bindir, else the
   // newest /usr/lib/postgresql/*/bin); empty when there is none.
   static QString BinDirectory();
-  // The default root for the per-user data folder.
+  // The default root for the per-user data folder: a folder in it, or, as
+  // root, one of /var/lib/merovane named after it.
   static QString DefaultRoot(const QString& appDataDirectory);
 
 private:
