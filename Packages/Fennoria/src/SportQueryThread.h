@@ -21,7 +21,9 @@ class TSportQueryThread : public QThread, public TObject {
   Q_OBJECT
 public:
   TSportQueryThread();
-  // Stops the thread (terminate, wake, wait) when the subclass has not.
+  // Stops the thread (terminate, wake, wait) when the subclass has not; a
+  // subclass whose PerformStep uses its own members calls Stop() in its
+  // destructor, before those members go.
   ~TSportQueryThread() override;
 
   TSportQueryThreadState State() const;

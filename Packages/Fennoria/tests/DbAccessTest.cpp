@@ -124,3 +124,17 @@ TEST(DbConnectionTest, WrongPasswordOrDatabaseFailsWithTheServersMessage)
   }
   Db::RemoveConnection(QStringLiteral("bad"));
 }
+
+TEST(DbConnectionTest, EncryptedMeansVerifyFullWithTheCaFile)
+{
+  TDbConnectionParams p;
+  p.Server = "db.regatta.example";
+  p.Encrypted = true;
+  p.CAFile = "/etc/merovane/ca.pem";
+  const QStringList opts = p.ConnectOptions().split(';');
+  EXPECT_TRUE(opts.contains("sslmode=verify-full"));
+  EXPECT_TRUE(opts.contains("sslrootcert=/etc/merovane/ca.pem"));
+  p.Encrypted = false;
+  EXPECT_FALSE(p.ConnectOptions().contains("verify-full"));
+  EXPECT_FALSE(p.ConnectOptions().contains("password"));
+}
