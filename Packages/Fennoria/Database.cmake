@@ -56,3 +56,12 @@ set_target_properties(FennoriaDbBenchmark PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY "${MEROVANE_TEST_BIN_DIR}"
   BUILD_RPATH "${MEROVANE_BIN_DIR}"
   AUTOMOC ON)
+
+# A second program that uses the managed local database (for its tests).
+add_executable(LocalDatabaseUser tests/LocalDatabaseUser.cpp)
+target_link_libraries(LocalDatabaseUser PRIVATE Fennoria)
+set_target_properties(LocalDatabaseUser PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY "${MEROVANE_TEST_BIN_DIR}"
+  BUILD_RPATH "${MEROVANE_BIN_DIR}")
+add_dependencies(FennoriaDbTests LocalDatabaseUser)
+target_compile_definitions(FennoriaDbTests PRIVATE MEROVANE_LOCAL_DB_USER="$<TARGET_FILE:LocalDatabaseUser>")

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <csignal>
 
 using namespace DbTest;
@@ -71,6 +72,40 @@ TEST(ManagedLocalDatabase, FreshFolderIsInitialisedSharedAndStoppedWithTheLastUs
   TManagedLocalDatabase third(root);
   third.Acquire();
   EXPECT_TRUE(third.IsRunning());
+}
+
+TEST(ManagedLocalDatabase, SecondProgramSharesTheServerUntilItEnds)
+{
+  TServerFolder folder;
+  const QString root = folder.Path() + "/Database";
+  QProcess other;
+  other.start(QStringLiteral(MEROVANE_LOCAL_DB_USER), {root});
+  ASSERT_TRUE(other.waitForStarted(5000));
+  ASSERT_TRUE(WaitFor([&] { return other.readAllStandardOutput().contains("ready"); }, 60000)) << other.readAllStandardError().toStdString();
+
+  TManagedLocalDatabase own(root);
+  own.Acquire();
+  const qint64 pid = PostmasterPid(own);
+  own.Release();
+  EXPECT_TRUE(own.IsRunning()) << "stopped while the other program used it";
+
+  other.write("quit\n");
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(60000));
+  EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid); }, 10000)) << "the last program left the server running";
+
+  // A program that dies without letting go does not keep it alive.
+  QProcess crashed;
+  crashed.start(QStringLiteral(MEROVANE_LOCAL_DB_USER), {root});
+  ASSERT_TRUE(WaitFor([&] { return crashed.readAllStandardOutput().contains("ready"); }, 60000));
+  crashed.kill();
+  crashed.waitForFinished(5000);
+  TManagedLocalDatabase last(root);
+  last.Acquire();
+  const qint64 pid2 = PostmasterPid(last);
+  last.Release();
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid2); }, 10000));
 }
 
 TEST(ManagedLocalDatabase, StalePidFileOfAKilledServerIsHandled)
