@@ -148,8 +148,9 @@ TEST_F(TMainFormDbTest, CancelledLoginEndsTheProgramSkippedOneRunsWithoutConnect
 // folder (prepared beforehand, so that no question about creating it comes).
 TEST(MainProgramLocalDb, StartsOnTheManagedLocalDatabaseAndEndsWritingItsSettings)
 {
+  TServerFolder server; // as root the cluster's account must reach the folder
+  const QString config = server.Path() + "/config";
   TestSupport::TKeptTempDir tmp;
-  const QString config = tmp.FilePath("config");
   const QString dataDir = config + "/Merovane/";
   ASSERT_TRUE(QDir().mkpath(dataDir));
   ASSERT_TRUE(QDir().mkpath(tmp.FilePath("tmp")));
