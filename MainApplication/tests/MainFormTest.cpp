@@ -456,6 +456,23 @@ TEST_F(MainFormTest, IntercomMonitorKeepsTheNewestHundredLines)
   EXPECT_EQ(copied.first(), list->item(0)->text());
 }
 
+TEST_F(MainFormTest, IntercomMonitorLogsOwnGlobalEventsDeliveredLocallyOnly)
+{
+  // An active bus in TCP mode towards a closed loopback port: nothing leaves.
+  delete AppEventNotifier;
+  AppIniFile->WriteString(FennoriaIni::SectionEventNotifier, "Server", "127.0.0.1");
+  AppIniFile->WriteInteger(FennoriaIni::SectionEventNotifier, "Port", 9);
+  AppEventNotifier = new TEventNotifier(true, 0);
+  AppEventNotifier->SetActive(true);
+  TNeighborListForm monitor;
+  auto* list = monitor.findChild<QListWidget*>("lbMessages");
+  AppEventNotifier->RaiseGlobalEvent(0x2000, {"a"}, 0, nullptr);
+  AppEventNotifier->RaiseGlobalEvent(0x2001, {"b"}, 2, nullptr); // sent only
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_TRUE(list->item(0)->text().endsWith(": 00002000 | a"));
+  AppEventNotifier->SetActive(false);
+}
+
 TEST_F(MainFormTest, PlugInManagerListsPackagesWithoutLoadingThemAndKeepsUnknownFiles)
 {
   const QString dir = Tmp.FilePath("plugins/");
@@ -521,6 +538,11 @@ TEST_F(MainFormTest, PlugInManagerOpensOnceAndOkReplacesTheWhitelist)
     tree->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
   manager->OkClick();
   EXPECT_TRUE(ExternalPlugInsManager->Whitelist().isEmpty());
+
+  // The about box lists the loaded package with its version.
+  EXPECT_EQ(TMainAboutForm::PackageVersionLines(),
+            QStringList({"TestMenuCommands.so=" + GetFileVersionStr(PackageDir + "/TestMenuCommands.so", vifBuildWord)}));
+  EXPECT_FALSE(GetFileVersionStr(PackageDir + "/TestMenuCommands.so", vifBuildWord).isEmpty());
   AppPlugInsDirectory.clear();
 }
 
