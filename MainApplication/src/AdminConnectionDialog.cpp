@@ -1,5 +1,7 @@
 #include "AdminConnectionDialog.h"
 
+#include "ManagedLocalDatabase.h"
+#include "SportDataModuleUnit.h"
 #include "SportDialogs.h"
 
 #include <QApplication>
@@ -24,7 +26,7 @@ TAdminConnectionDialog::TAdminConnectionDialog(const QString& connectionName, bo
   };
   edServer = newEdit("edServer");
   edUser = newEdit("edUser");
-  edUser->setText(RestoreIni::DefaultUser);
+  edUser->setText(DefaultAdminUser());
   edPassword = newEdit("edPassword");
   edPassword->setEchoMode(QLineEdit::Password);
   grid->addWidget(new QLabel(QStringLiteral("DB-Server"), gbConnection), 0, 0);
@@ -50,6 +52,13 @@ TAdminConnectionDialog::TAdminConnectionDialog(const QString& connectionName, bo
 }
 
 TAdminConnectionDialog::~TAdminConnectionDialog() { Db::RemoveConnection(FConnectionName); }
+
+QString TAdminConnectionDialog::DefaultAdminUser()
+{
+  if (SportDataModule && SportDataModule->Connected() && SportDataModule->IsManagedLocal())
+    return TManagedLocalDatabase::SuperUser();
+  return RestoreIni::DefaultUser;
+}
 
 bool TAdminConnectionDialog::Connected() const
 {

@@ -30,6 +30,10 @@ public:
   TAdminConnectionDialog(const QString& connectionName, bool withEncryption, QWidget* parent = nullptr);
   ~TAdminConnectionDialog() override;
 
+  // The administrator login proposed: the managed local database's own
+  // superuser when the program runs on it, else "postgres".
+  static QString DefaultAdminUser();
+
   bool Connected() const;
   QSqlDatabase Master() const;
   // The login of the fields (server "host", "host:port" or a socket folder).

@@ -81,7 +81,7 @@ TBackupRestoreForm::TBackupRestoreForm(QWidget* parent)
   connect(btnRestore, &QPushButton::clicked, this, &TBackupRestoreForm::btnRestoreClick);
   connect(lbSrvFiles, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { ActivateItem(item->text()); });
 
-  edUser->setText(IniString(RestoreIni::KeyUser, RestoreIni::DefaultUser));
+  edUser->setText(IniString(RestoreIni::KeyUser, DefaultAdminUser()));
   edFileName->setText(IniString(RestoreIni::KeyBackupName));
   if (SportDataModule && SportDataModule->Connected()) {
     const TDbConnectionParams main = SportDataModule->ConnectionParams();

@@ -2,6 +2,7 @@
 // disconnecting (with and without database windows), the about box's schema
 // version, a cancelled or skipped login at start; and the program started as
 // a process on the managed local database.
+#include "BackupRestoreFormUnit.h"
 #include "DbTestFixture.h"
 #include "EventCodes.h"
 #include "EventNotifier.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -164,6 +166,21 @@ TEST(MainProgramLocalDb, StartsOnTheManagedLocalDatabaseAndEndsWritingItsSetting
     SportDataModule = module;
     module->SetUserInterface(&ui);
     ASSERT_EQ(module->Connect(false), crSuccess) << ui.Errors.join('\n').toStdString();
+    {
+      // A backup of the managed local database with the login proposed for it.
+      QStringList messages;
+      const TSportDialogHandlers old =
+        SetSportDialogHandlers({[&](QWidget*, TSportMessageKind, const QString& text) { messages << text; }, {}});
+      TBackupRestoreForm dialog;
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("edUser")->text(), TManagedLocalDatabase::SuperUser());
+      dialog.btnConnectClick();
+      EXPECT_TRUE(dialog.Connected()) << messages.join('\n').toStdString();
+      dialog.ListFolder(tmp.Path());
+      dialog.findChild<QLineEdit*>("edFileName")->setText("lokal.dump");
+      dialog.btnBackupClick();
+      EXPECT_TRUE(QFile::exists(tmp.FilePath("lokal.dump"))) << messages.join('\n').toStdString();
+      SetSportDialogHandlers(old);
+    }
     delete module;
     SportDataModule = nullptr;
   }
