@@ -1,5 +1,7 @@
 #include "DatabaseMaintenance.h"
 
+#include "PgClientTools.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,85 +11,9 @@
 
 namespace DbMaintenance {
 
-namespace {
-QString Quoted(QString value)
-{
-  value.replace(u'\\', QStringLiteral("\\\\"));
-  value.replace(u'\'', QStringLiteral("\\'"));
-  return u'\'' + value + u'\'';
-}
-
-QString PassFileField(QString value)
-{
-  value.replace(u'\\', QStringLiteral("\\\\"));
-  value.replace(u':', QStringLiteral("\\:"));
-  return value;
-}
-
-// Runs a client program; raises EDatabaseError with its output on failure.
-void RunTool(const QString& tool, const QStringList& args, const TDbConnectionParams& params)
-{
-  QTemporaryFile passFile(QDir::tempPath() + QStringLiteral("/merovane-pgpass-XXXXXX"));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("PGPASSWORD"));
-  if (!params.Password.isEmpty()) {
-    // QTemporaryFile creates the file readable by its owner only.
-    if (!passFile.open())
-      throw EDatabaseError(QStringLiteral("Temporäre Passwortdatei kann nicht angelegt werden"));
-    passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    passFile.write(QStringLiteral("*:*:*:%1:%2\n").arg(PassFileField(params.User), PassFileField(params.Password)).toUtf8());
-    passFile.flush();
-    env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
-  }
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(ToolPath(tool), args);
-  if (!p.waitForStarted(10000))
-    throw EDatabaseError(QStringLiteral("%1 kann nicht gestartet werden").arg(tool));
-  p.waitForFinished(-1);
-  const QString output = QString::fromUtf8(p.readAll()).trimmed();
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    throw EDatabaseError(output.isEmpty() ? QStringLiteral("%1 ist fehlgeschlagen").arg(tool) : output);
-}
-} // namespace
-
-QString ConnInfo(const TDbConnectionParams& params, const QString& database)
-{
-  QStringList parts;
-  if (!params.Server.isEmpty())
-    parts << QStringLiteral("host=") + Quoted(params.Server);
-  parts << QStringLiteral("port=") + Quoted(QString::number(params.Port));
-  if (!params.User.isEmpty())
-    parts << QStringLiteral("user=") + Quoted(params.User);
-  parts << QStringLiteral("dbname=") + Quoted(database);
-  parts << QStringLiteral("connect_timeout='10'");
-  if (params.Encrypted)
-    parts << QStringLiteral("sslmode='verify-full'");
-  return parts.join(u' ');
-}
-
-QString ToolPath(const QString& name)
-{
-  static const QString binDir = [] {
-    QProcess p;
-    p.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
-    if (p.waitForFinished(5000) && p.exitCode() == 0) {
-      const QString dir = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-      if (QFileInfo::exists(dir))
-        return dir;
-    }
-    return QStringLiteral("/usr/lib/postgresql/15/bin");
-  }();
-  const QString path = binDir + u'/' + name;
-  return QFileInfo::exists(path) ? path : name;
-}
-
 void Backup(const TDbConnectionParams& admin, const QString& database, const QString& file)
 {
-  RunTool(QStringLiteral("pg_dump"),
-          {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file, QStringLiteral("--dbname=") + ConnInfo(admin, database)},
-          admin);
+  PgClient::BackupDatabase(admin, file, database);
 }
 
 int OtherSessions(const QSqlDatabase& admin, const QString& database, const QList<int>& excludePids)
@@ -110,10 +36,7 @@ void Restore(const TDbConnectionParams& admin, const QSqlDatabase& adminDb, cons
   const int others = OtherSessions(adminDb, database);
   if (others > 0)
     throw EDatabaseError(QStringLiteral("Die Datenbank %1 wird noch von %2 anderen Verbindungen genutzt").arg(database).arg(others));
-  RunTool(QStringLiteral("pg_restore"),
-          {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-           QStringLiteral("--exit-on-error"), QStringLiteral("--dbname=") + ConnInfo(admin, database), file},
-          admin);
+  PgClient::RestoreDatabase(admin, file, database);
 }
 
 QStringList ListFolder(const QString& folder)

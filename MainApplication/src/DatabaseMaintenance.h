@@ -11,12 +11,6 @@
 
 namespace DbMaintenance {
 
-// A libpq connection string with every value single-quoted (a name holding
-// "=", blanks or quotes stays one value).
-QString ConnInfo(const TDbConnectionParams& params, const QString& database);
-// The path of a PostgreSQL client program (pg_dump, pg_restore).
-QString ToolPath(const QString& name);
-
 // A full backup of Database into File (custom format). Raises EDatabaseError
 // with the tool's message.
 void Backup(const TDbConnectionParams& admin, const QString& database, const QString& file);

@@ -3,6 +3,7 @@
 // server; and the splitting and listing helpers.
 #include "BackupRestoreFormUnit.h"
 #include "DatabaseMaintenance.h"
+#include "PgClientTools.h"
 #include "DbTestFixture.h"
 #include "EventCodes.h"
 #include "EventNotifier.h"
@@ -61,8 +62,14 @@ TEST(DbMaintenanceTools, FolderListingAndNavigation)
   TDbConnectionParams p;
   p.Server = "/run/pg sock";
   p.User = "o'brien";
-  EXPECT_EQ(DbMaintenance::ConnInfo(p, "a=b c"),
-            "host='/run/pg sock' port='5432' user='o\\'brien' dbname='a=b c' connect_timeout='10'");
+  EXPECT_EQ(PgClient::ConnInfo(p, "a=b c"),
+            "host='/run/pg sock' port='5432' user='o\\'brien' dbname='a=b c' connect_timeout='5'");
+  p.Encrypted = true;
+  p.CAFile = "/etc/ca\\x.pem";
+  p.Database = "Rudern";
+  EXPECT_EQ(PgClient::ConnInfo(p),
+            "host='/run/pg sock' port='5432' user='o\\'brien' dbname='Rudern' connect_timeout='5' "
+            "sslmode='verify-full' sslrootcert='/etc/ca\\\\x.pem'");
 }
 
 class TMaintenanceDbTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 # SQL scripts installed beside the program.
 target_sources(Fennoria PRIVATE
   src/DbAccess.cpp
+  src/PgClientTools.cpp
   src/ManagedLocalDatabase.cpp
   src/PgPassFile.cpp
   src/FennoriaPeer.cpp

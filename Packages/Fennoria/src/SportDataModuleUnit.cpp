@@ -8,6 +8,7 @@
 #include "Logging.h"
 #include "ManagedLocalDatabase.h"
 #include "MemIniFile.h"
+#include "PgClientTools.h"
 #include "PgPassFile.h"
 #include "SportInfo.h"
 #include "SportSplashThreadUnit.h"
@@ -495,53 +496,15 @@ QString TSportDataModule::GetServerVersion()
   return Db::SelectValue(DBConnection(), TSqlStatement(QStringLiteral("SHOW server_version"))).toString();
 }
 
-QStringList TSportDataModule::PgToolArguments(const TDbConnectionParams& params)
-{
-  QStringList args;
-  if (!params.Server.isEmpty())
-    args << QStringLiteral("--host=") + params.Server;
-  args << QStringLiteral("--port=") + QString::number(params.Port);
-  if (!params.User.isEmpty())
-    args << QStringLiteral("--username=") + params.User;
-  args << QStringLiteral("--no-password") << QStringLiteral("--dbname=") + params.Database;
-  return args;
-}
-
-QProcessEnvironment TSportDataModule::PgToolEnvironment(const TDbConnectionParams& params)
-{
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!params.Password.isEmpty())
-    env.insert(QStringLiteral("PGPASSWORD"), params.Password);
-  if (!params.PassFile.isEmpty())
-    env.insert(QStringLiteral("PGPASSFILE"), params.PassFile);
-  env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(qMax(1, params.ConnectTimeout)));
-  if (params.Encrypted) {
-    env.insert(QStringLiteral("PGSSLMODE"), QStringLiteral("verify-full"));
-    if (!params.CAFile.isEmpty())
-      env.insert(QStringLiteral("PGSSLROOTCERT"), params.CAFile);
-  }
-  return env;
-}
-
 void TSportDataModule::RestoreDatabase(const TDbConnectionParams& params, const QString& fileName)
 {
   if (!QFile::exists(fileName))
     throw Exception(QStringLiteral("Die Sicherungsdatei %1 existiert nicht").arg(fileName));
-  const QString bin = TManagedLocalDatabase::BinDirectory();
-  QProcess p;
-  p.setProcessEnvironment(PgToolEnvironment(params));
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  QStringList args = PgToolArguments(params);
-  args << QStringLiteral("--clean") << QStringLiteral("--if-exists") << QStringLiteral("--no-owner")
-       << QStringLiteral("--no-privileges") << QStringLiteral("--single-transaction") << QStringLiteral("--exit-on-error")
-       << fileName;
-  p.start(bin.isEmpty() ? QStringLiteral("pg_restore") : bin + QStringLiteral("/pg_restore"), args);
-  if (!p.waitForStarted(10000))
-    throw Exception(QStringLiteral("pg_restore kann nicht gestartet werden"));
-  p.waitForFinished(-1);
-  const QString out = QString::fromLocal8Bit(p.readAll()).trimmed();
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    throw Exception(QStringLiteral("Die Datenbank %1 konnte nicht wiederhergestellt werden: %2").arg(params.Database, out));
+  try {
+    PgClient::RestoreDatabase(params, fileName);
+  } catch (const EDatabaseError& e) {
+    throw Exception(QStringLiteral("Die Datenbank %1 konnte nicht wiederhergestellt werden: %2").arg(params.Database, e.Message()));
+  }
 }
 
 void TSportDataModule::EnsureBusKey()

@@ -116,11 +116,6 @@ public:
   // Params, replacing its objects, in one transaction (all or nothing).
   // Raises Exception with pg_restore's message when it fails.
   static void RestoreDatabase(const TDbConnectionParams& params, const QString& fileName);
-  // Arguments and environment with which PostgreSQL's programs (pg_dump,
-  // pg_restore) reach the database of Params; the password goes into the
-  // environment, never onto the command line.
-  static QStringList PgToolArguments(const TDbConnectionParams& params);
-  static QProcessEnvironment PgToolEnvironment(const TDbConnectionParams& params);
 
   static QString MainConnectionName() { return QStringLiteral("Merovane"); }
   // The calling thread's connection (see above).

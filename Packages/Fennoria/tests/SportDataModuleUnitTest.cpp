@@ -9,6 +9,7 @@
 #include "ManagedLocalDatabase.h"
 #include "MemIniFile.h"
 #include "PgPassFile.h"
+#include "PgClientTools.h"
 #include "SportDataModuleUnit.h"
 
 #include <QCoreApplication>
@@ -410,12 +411,7 @@ TEST_F(TModuleTest, RestoreReplacesTheDatabaseFromABackupInOneGo)
 
   TestSupport::TKeptTempDir tmp;
   const QString backup = tmp.FilePath("regatta.backup");
-  QProcess dump;
-  dump.setProcessEnvironment(TSportDataModule::PgToolEnvironment(p));
-  dump.start(TManagedLocalDatabase::BinDirectory() + "/pg_dump",
-             TSportDataModule::PgToolArguments(p) + QStringList({"--format=custom", "--file=" + backup}));
-  ASSERT_TRUE(dump.waitForFinished(60000));
-  ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+  PgClient::BackupDatabase(p, backup);
 
   SportDataModule->CommitSQL(TSqlStatement("UPDATE Club SET Club_Name = ?", {"Nachher"}));
   SportDataModule->CommitSQL(TSqlStatement("CREATE TABLE added_later (x int)"));
