@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <utility>
+
 using namespace DbTest;
 
 namespace {
@@ -32,6 +34,16 @@ public:
         connect(s, &QTcpSocket::disconnected, this, [this, s] { FClients.removeAll(s); });
       }
     });
+  }
+  // The sockets belong to the server, which goes after the list: take them
+  // down first, so that their last signals find no list that is gone.
+  ~TLoopbackRelay() override
+  {
+    const QList<QTcpSocket*> clients = std::exchange(FClients, {});
+    for (QTcpSocket* s : clients) {
+      QObject::disconnect(s, nullptr, this, nullptr);
+      delete s;
+    }
   }
   int Port() const { return FServer.serverPort(); }
 
