@@ -167,6 +167,9 @@ QStringList ConfigureLogging(const QStringList& sectionLines)
     ++count;
   }
 
+  // The discarding "null" appender that the connector package puts on the
+  // root logger stays there whatever the section says.
+  const log4cxx::AppenderPtr nullAppender = log4cxx::Logger::getRootLogger()->getAppender(LOG4CXX_STR("null"));
   try {
     log4cxx::LogManager::resetConfiguration();
     if (count == 0)
@@ -186,6 +189,8 @@ QStringList ConfigureLogging(const QStringList& sectionLines)
     if (level)
       root->setLevel(level);
   }
+  if (nullAppender && !root->getAppender(LOG4CXX_STR("null")))
+    root->addAppender(nullAppender);
   for (const QString& w : warnings)
     LOG4CXX_WARN(root, w);
   return warnings;

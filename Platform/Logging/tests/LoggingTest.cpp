@@ -2,7 +2,9 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <log4cxx/fileappender.h>
 #include <log4cxx/logmanager.h>
+#include <log4cxx/simplelayout.h>
 
 TEST(Logging, MapsLog4DKeysAndClasses)
 {
@@ -74,4 +76,22 @@ TEST(Logging, BrokenSectionWarnsAndKeepsLogging)
   log4cxx::LogManager::shutdown();
   const QString text = QString::fromUtf8(TestSupport::ReadFileBytes(file));
   EXPECT_TRUE(text.endsWith("weiter\n")) << text.toStdString();
+}
+
+TEST(Logging, KeepsTheRootLoggersNullAppender)
+{
+  // An appender named "null" on the root logger (the connector package's)
+  // survives a configuration from the settings.
+  auto root = log4cxx::Logger::getRootLogger();
+  auto layout = std::make_shared<log4cxx::SimpleLayout>();
+  auto discard = std::make_shared<log4cxx::FileAppender>(layout, LOG4CXX_STR("/dev/null"), true);
+  discard->setName(LOG4CXX_STR("null"));
+  root->addAppender(discard);
+  TestSupport::TKeptTempDir dir;
+  ConfigureLogging({"log4d.rootLogger=INFO, F", "log4d.appender.F=TLogFileAppender",
+                    "log4d.appender.F.fileName=" + dir.FilePath("x.log")});
+  EXPECT_EQ(root->getAppender(LOG4CXX_STR("null")), discard);
+  EXPECT_TRUE(root->getAppender(LOG4CXX_STR("F")));
+  root->removeAppender(discard);
+  log4cxx::LogManager::shutdown();
 }
