@@ -72,20 +72,11 @@ TEST(DbMaintenanceTools, FolderListingAndNavigation)
             "sslmode='verify-full' sslrootcert='/etc/ca\\\\x.pem'");
 }
 
-class TMaintenanceDbTest : public ::testing::Test {
+class TMaintenanceDbTest : public TConnectedModuleTest {
 protected:
   void SetUp() override
   {
-    SportDataModule = new TSportDataModule();
-    SportDataModule->SetUserInterface(&Ui);
-    SportDataModule->SetLocalDatabaseRoot(Env.DataDirectory() + "never-used");
-    Name = QStringLiteral("mv_%1_%2")
-             .arg(QCoreApplication::applicationPid())
-             .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower().left(30));
-    CloneSchema(Name);
-    ASSERT_TRUE(SportDataModule->TryConnect(ServerParams(Name)));
-    OldHandlers = SetSportDialogHandlers({[this](QWidget*, TSportMessageKind, const QString& text) { Messages << text; },
-                                          [](QWidget*, const QString&) { return QMessageBox::Yes; }});
+    TConnectedModuleTest::SetUp();
     for (quint32 code : {APP_DB_CONNECTED, APP_DB_DISCONNECTED})
       AppEventNotifier->RegisterHandler(code, TNotifyEvent::FromFunction([this, code](TObject*) { Events << code; }), this);
   }
@@ -93,11 +84,7 @@ protected:
   {
     AppEventNotifier->UnRegisterHandler(APP_DB_CONNECTED, this);
     AppEventNotifier->UnRegisterHandler(APP_DB_DISCONNECTED, this);
-    SetSportDialogHandlers(OldHandlers);
-    delete SportDataModule;
-    SportDataModule = nullptr;
-    Db::RemoveConnection("other");
-    DropDatabase(Name);
+    TConnectedModuleTest::TearDown();
   }
   QString ServerText() const
   {
@@ -111,13 +98,8 @@ protected:
     return w->findChild<T*>(QLatin1String(name));
   }
 
-  TModuleEnvironment Env;
-  TTestUserInterface Ui;
   TestSupport::TKeptTempDir Tmp;
-  QString Name;
-  QStringList Messages;
   QList<quint32> Events;
-  TSportDialogHandlers OldHandlers;
 };
 
 TEST_F(TMaintenanceDbTest, BackupThenRestoreOverTheDatabaseWithTheModuleReconnected)

@@ -4,11 +4,13 @@
 #include "FennoriaGlobals.h"
 #include "Logging.h"
 #include "MemIniFile.h"
+#include "SportMdiFormUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMutex>
 #include <QProcess>
 #include <QThread>
@@ -107,6 +109,31 @@ void TSchemaTest::TearDown()
   Db = QSqlDatabase();
   Db::RemoveConnection(QStringLiteral("test"));
   DropDatabase(DbName);
+}
+
+void TConnectedModuleTest::SetUp()
+{
+  SportDataModule = new TSportDataModule();
+  SportDataModule->SetUserInterface(&Ui);
+  SportDataModule->SetLocalDatabaseRoot(Env.DataDirectory() + "never-used");
+  Name = QStringLiteral("mv_%1_%2")
+           .arg(QCoreApplication::applicationPid())
+           .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower().left(30));
+  CloneSchema(Name);
+  ASSERT_TRUE(SportDataModule->TryConnect(ServerParams(Name)));
+  OldHandlers = SetSportDialogHandlers({[this](QWidget*, TSportMessageKind, const QString& text) { Messages << text; },
+                                        [](QWidget*, const QString&) { return QMessageBox::Yes; }});
+}
+
+void TConnectedModuleTest::TearDown()
+{
+  SetSportDialogHandlers(OldHandlers);
+  for (TSportMdiForm* f : TSportMdiForm::OpenForms())
+    delete f;
+  delete SportDataModule;
+  SportDataModule = nullptr;
+  Db::RemoveConnection(QStringLiteral("other"));
+  DropDatabase(Name);
 }
 
 TModuleEnvironment::TModuleEnvironment()

@@ -6,6 +6,7 @@
 // with the event bus in TCP mode towards loopback only.
 #include "DbAccess.h"
 #include "SportDataModuleUnit.h"
+#include "SportDialogs.h"
 #include "TestSupport.h"
 
 #include <QString>
@@ -111,6 +112,21 @@ private:
   TServerFolder FFolder;
   int FPort;
   bool FStarted = false;
+};
+
+// The database module (SportDataModule) connected to a fresh clone of the
+// schema named after the test (Name), with the program's message boxes
+// collected in Messages and its questions answered Yes.
+class TConnectedModuleTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TModuleEnvironment Env;
+  TTestUserInterface Ui;
+  QString Name;
+  QStringList Messages;
+  TSportDialogHandlers OldHandlers;
 };
 
 } // namespace DbTest

@@ -25,31 +25,8 @@ using namespace DbTest;
 
 namespace {
 
-class TBrowseDbTest : public ::testing::Test {
+class TBrowseDbTest : public TConnectedModuleTest {
 protected:
-  void SetUp() override
-  {
-    SportDataModule = new TSportDataModule();
-    SportDataModule->SetUserInterface(&Ui);
-    SportDataModule->SetLocalDatabaseRoot(Env.DataDirectory() + "never-used");
-    Name = QStringLiteral("mv_%1_%2")
-             .arg(QCoreApplication::applicationPid())
-             .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower().left(30));
-    CloneSchema(Name);
-    ASSERT_TRUE(SportDataModule->TryConnect(ServerParams(Name)));
-    OldHandlers = SetSportDialogHandlers({[this](QWidget*, TSportMessageKind, const QString& text) { Messages << text; },
-                                          [](QWidget*, const QString&) { return QMessageBox::Yes; }});
-  }
-  void TearDown() override
-  {
-    SetSportDialogHandlers(OldHandlers);
-    for (TSportMdiForm* f : TSportMdiForm::OpenForms())
-      delete f;
-    delete SportDataModule;
-    SportDataModule = nullptr;
-    Db::RemoveConnection("other");
-    DropDatabase(Name);
-  }
   // Another workstation's connection.
   QSqlDatabase Other() { return QSqlDatabase::contains("other") ? QSqlDatabase::database("other") : Db::OpenConnection(ServerParams(Name), "other"); }
   int AddAgeClass(const QString& abbr, const QSqlDatabase& db)
@@ -59,12 +36,6 @@ protected:
                                              {abbr, "Klasse " + abbr}))
       .toInt();
   }
-
-  TModuleEnvironment Env;
-  TTestUserInterface Ui;
-  QString Name;
-  QStringList Messages;
-  TSportDialogHandlers OldHandlers;
 };
 
 TEST_F(TBrowseDbTest, DatasetPostsInsertsAndEditsWithBoundValuesAndRequeriesByKey)

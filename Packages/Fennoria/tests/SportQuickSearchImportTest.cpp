@@ -24,38 +24,18 @@ using namespace DbTest;
 
 namespace {
 
-class TPickerDbTest : public ::testing::Test {
+class TPickerDbTest : public TConnectedModuleTest {
 protected:
   void SetUp() override
   {
-    SportDataModule = new TSportDataModule();
-    SportDataModule->SetUserInterface(&Ui);
-    SportDataModule->SetLocalDatabaseRoot(Env.DataDirectory() + "never-used");
-    Name = QStringLiteral("mv_%1_%2")
-             .arg(QCoreApplication::applicationPid())
-             .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower().left(30));
-    CloneSchema(Name);
-    ASSERT_TRUE(SportDataModule->TryConnect(ServerParams(Name)));
-    OldHandlers = SetSportDialogHandlers({[this](QWidget*, TSportMessageKind, const QString& text) { Messages << text; }, {}});
+    TConnectedModuleTest::SetUp();
     Db::ExecRowsAffected(Conn(), "DELETE FROM AgeClass");
-  }
-  void TearDown() override
-  {
-    SetSportDialogHandlers(OldHandlers);
-    delete SportDataModule;
-    SportDataModule = nullptr;
-    DropDatabase(Name);
   }
   QSqlDatabase Conn() const { return SportDataModule->DBConnection(); }
   void AddRow(const QString& abbr, const QString& caption)
   {
     Db::ExecRowsAffected(Conn(), TSqlStatement("INSERT INTO AgeClass (AgeClass_Abbr, AgeClass_Caption) VALUES (?, ?)", {abbr, caption}));
   }
-  TModuleEnvironment Env;
-  TTestUserInterface Ui;
-  QString Name;
-  QStringList Messages;
-  TSportDialogHandlers OldHandlers;
 };
 
 QStringList VisibleMasters(QTreeWidget* tree)
