@@ -1,6 +1,7 @@
 #include "PgClientTools.h"
 
 #include "ManagedLocalDatabase.h"
+#include "PgPassFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,13 +16,6 @@ QString Quoted(QString value)
   value.replace(u'\\', QStringLiteral("\\\\"));
   value.replace(u'\'', QStringLiteral("\\'"));
   return u'\'' + value + u'\'';
-}
-
-QString PassFileField(QString value)
-{
-  value.replace(u'\\', QStringLiteral("\\\\"));
-  value.replace(u':', QStringLiteral("\\:"));
-  return value;
 }
 } // namespace
 
@@ -59,7 +53,7 @@ QString Run(const QString& tool, const QStringList& args, const TDbConnectionPar
     if (!passFile.open())
       throw EDatabaseError(QStringLiteral("Temporäre Passwortdatei kann nicht angelegt werden"));
     passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    passFile.write(QStringLiteral("*:*:*:%1:%2\n").arg(PassFileField(params.User), PassFileField(params.Password)).toUtf8());
+    passFile.write(QStringLiteral("*:*:*:%1:%2\n").arg(TPgPassFile::EscapeField(params.User), TPgPassFile::EscapeField(params.Password)).toUtf8());
     passFile.flush();
     env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
   } else if (!params.PassFile.isEmpty()) {

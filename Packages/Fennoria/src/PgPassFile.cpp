@@ -6,9 +6,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
-namespace {
-
-QString Escape(const QString& field)
+QString TPgPassFile::EscapeField(const QString& field)
 {
   QString r;
   for (QChar c : field) {
@@ -18,6 +16,10 @@ QString Escape(const QString& field)
   }
   return r;
 }
+
+namespace {
+
+QString Escape(const QString& field) { return TPgPassFile::EscapeField(field); }
 
 // Splits a line into its fields, undoing the escapes.
 QStringList SplitLine(const QString& line)

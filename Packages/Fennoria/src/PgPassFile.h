@@ -19,6 +19,8 @@ public:
   bool Store(const QString& host, int port, const QString& database, const QString& user, const QString& password);
 
   static QString DefaultFileName();
+  // One field of a line with ":" and "\" escaped.
+  static QString EscapeField(const QString& field);
 
 private:
   QString FFileName;
